@@ -1,0 +1,78 @@
+#include "PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+CorvelleProcessor::CorvelleProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
+      parametres (*this, nullptr, "CORVELLE", reglages())
+{
+    for (size_t i = 0; i < corvelle::IDS.size(); ++i)
+        valeurs[i] = parametres.getRawParameterValue (corvelle::IDS[i]);
+}
+
+CorvelleProcessor::~CorvelleProcessor() = default;
+
+void CorvelleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    moteur.preparer (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels());
+    setLatencySamples (0);
+}
+
+bool CorvelleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto entree = layouts.getMainInputChannelSet();
+    const auto sortie = layouts.getMainOutputChannelSet();
+    if (entree != sortie || entree.isDisabled())
+        return false;
+    return entree == juce::AudioChannelSet::mono() || entree == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+// Audio thread from here to the end of processBlock: no lock, no allocation.
+void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals sansDenormaux;
+
+    const auto* entree = getBus (true, 0);
+    const int n = entree != nullptr ? juce::jlimit (1, 2, entree->getNumberOfChannels()) : 1;
+    const int nbEchantillons = buffer.getNumSamples();
+
+    for (int c = n; c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, nbEchantillons);
+
+    float crete = 0.0f;
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < std::min (n, buffer.getNumChannels()); ++c)
+            crete = std::max (crete, buffer.getMagnitude (c, 0, nbEchantillons));
+    if (crete > 0.001f)
+        dernierSignalMs.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
+    for (float avant = creteEntree.load (std::memory_order_relaxed);
+         crete > avant && ! creteEntree.compare_exchange_weak (avant, crete, std::memory_order_relaxed);)
+    {
+    }
+
+    if (buffer.getNumChannels() < 1)
+        return;
+    const auto reglagesBloc = corvelle::versReglages (valeurs);
+    float* canaux[2] = { buffer.getWritePointer (0), n == 2 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr };
+    moteur.traiter (canaux, canaux[1] != nullptr ? 2 : 1, nbEchantillons, reglagesBloc);
+}
+// End of the audio thread's code.
+//==============================================================================
+
+juce::AudioProcessorEditor* CorvelleProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void CorvelleProcessor::updateTrackProperties (const TrackProperties&)
+{
+}
+
+// The host's entry point.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CorvelleProcessor();
+}

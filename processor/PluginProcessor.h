@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "Moteur.h"
+#include "Parametres.h"
+
+#include <atomic>
+
+// The host-facing processor. It owns the parameter tree and the engine; its block
+// callback is the only place where audio is touched.
+class CorvelleProcessor : public juce::AudioProcessor
+{
+public:
+    CorvelleProcessor();
+    ~CorvelleProcessor() override;
+
+    const juce::String getName() const override { return "Corvelle"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties&) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    // The parameter layout: seven parameters, in the order of corvelle::IDS.
+    static juce::AudioProcessorValueTreeState::ParameterLayout reglages();
+
+    juce::AudioProcessorValueTreeState parametres;
+    corvelle::Moteur moteur;
+    // Millisecond-counter time of the last block whose input peak exceeded 0.001.
+    std::atomic<double> dernierSignalMs { 0.0 };
+    // Largest input peak since a reader last took it (exchange against 0).
+    std::atomic<float> creteEntree { 0.0f };
+    corvelle::ValeursBrutes valeurs {};
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelleProcessor)
+};

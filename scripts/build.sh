@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or $CORVELLE_BUILD_DIR). One build at a
+# time on this machine: the lock keeps concurrent builds from thrashing it.
+set -euo pipefail
+racine="$(cd "$(dirname "$0")/.." && pwd)"
+build="${CORVELLE_BUILD_DIR:-$racine/build}"
+export CCACHE_BASEDIR="$racine" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+mkdir -p "$build"
+exec 9>/tmp/corvelle-build.lock
+flock 9
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$racine" -B "$build" -G Ninja ${CORVELLE_CMAKE_ARGS:-}
+fi
+cmake --build "$build" -j "${CORVELLE_JOBS:-2}" "$@"
