@@ -40,7 +40,7 @@ target_include_directories(Corvelle PUBLIC ${PROJECT_SOURCE_DIR})
 # The picture printed under the faceplate.
 file(GLOB CORVELLE_ASSETS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/editor/assets/*.jpg)
 if(CORVELLE_ASSETS)
-    juce_add_binary_data(CorvelleAssets HEADER_NAME CorvelleAssets.h NAMESPACE CorvelleAssets SOURCES ${CORVELLE_ASSETS})
+    juce_add_binary_data(CorvelleAssets HEADER_NAME FacadeImprimee.h NAMESPACE facadeimprimee SOURCES ${CORVELLE_ASSETS})
     set_target_properties(CorvelleAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_link_libraries(Corvelle PRIVATE CorvelleAssets)
     target_compile_definitions(Corvelle PUBLIC CORVELLE_AVEC_IMAGE=1)
