@@ -16,11 +16,25 @@ struct Juce
     juce::ScopedJuceInitialiser_GUI init;
 };
 
-Juce& juceAuPret()
+std::unique_ptr<Juce>& juceGlobal()
 {
-    static Juce j;
+    static std::unique_ptr<Juce> j;
     return j;
 }
+
+Juce& juceAuPret()
+{
+    if (juceGlobal() == nullptr)
+        juceGlobal() = std::make_unique<Juce>();
+    return *juceGlobal();
+}
+
+// JUCE's singletons must go before the C++ run-time's own static destruction.
+struct FinJuce : ::testing::Environment
+{
+    void TearDown() override { juceGlobal().reset(); }
+};
+[[maybe_unused]] const auto* const finJuce = ::testing::AddGlobalTestEnvironment (new FinJuce);
 
 // JUCE's LV2 hosting only looks in ~/.lv2 and the system folders: give it a
 // home of its own holding a link to the freshly built bundle.
