@@ -8,21 +8,18 @@ namespace corvelle
 {
 namespace
 {
-    constexpr double DB_PAR_NEPER = 8.685889638065037;   // 20 / ln 10
-    constexpr double NEPER_PAR_DB = 0.11512925464970229; // ln 10 / 20
-    constexpr double SEUIL_DETECTION = 0.001;            // -60 dBFS: quieter input gives no reduction
-    constexpr double PLAFOND_DB = 120.0;                 // largest gain reduction
+    constexpr double DB_PAR_NEPER = 8.685889638065037;     // 20 / ln 10
+    constexpr double NEPER_PAR_DB = 0.11512925464970229;   // ln 10 / 20
+    constexpr double SEUIL_DETECTION = 0.001;              // -60 dBFS: quieter input gives no reduction
+    constexpr double PLAFOND_DB = 120.0;                   // largest gain reduction
     constexpr double PI = 3.141592653589793;
-    constexpr double LIMITE_CRANS = 1e9; // values are limited to this before snapping
+    constexpr double LIMITE_CRANS = 1e9;                   // values are limited to this before snapping
 
     // Smoothed values snap to their target once closer than these.
     constexpr double TOL_SEUIL = 1e-5, TOL_PENTE = 1e-7, TOL_GENOU = 1e-5, TOL_MAKEUP = 1e-5, TOL_MIX = 1e-7;
 
     // Follows a one-pole: y moves toward x with coefficient c.
-    inline double suivre (double y, double x, double c) noexcept
-    {
-        return x + (y - x) * c;
-    }
+    inline double suivre (double y, double x, double c) noexcept { return x + (y - x) * c; }
 
     // Carries a gain reduction G across a change of curve: G is turned back into the
     // level above the old threshold that produced it, shifted to the new threshold
@@ -58,10 +55,10 @@ namespace
 int crantLePlusProche (double value, const float* table, int n) noexcept
 {
     int meilleur = 0;
-    double ecart = std::abs (std::log (value / (double)table[0]));
+    double ecart = std::abs (std::log (value / (double) table[0]));
     for (int i = 1; i < n; ++i)
     {
-        const double d = std::abs (std::log (value / (double)table[i]));
+        const double d = std::abs (std::log (value / (double) table[i]));
         if (d < ecart)
         {
             ecart = d;
@@ -73,18 +70,17 @@ int crantLePlusProche (double value, const float* table, int n) noexcept
 
 ReglagesNets nettoyer (const Reglages& r) noexcept
 {
-    ReglagesNets n{};
+    ReglagesNets n {};
 
     double t = r.thresholdDb;
     if (std::isnan (t))
         t = 0.0;
     n.thresholdDb = std::clamp (t, -30.0, 6.0);
 
-    auto cran = [] (float v, const float* table, int taille, int parDefaut)
-    {
+    auto cran = [] (float v, const float* table, int taille, int parDefaut) {
         if (! (v > 0.0f))
             return parDefaut; // 0, negative or NaN
-        return crantLePlusProche (std::min ((double)v, LIMITE_CRANS), table, taille);
+        return crantLePlusProche (std::min ((double) v, LIMITE_CRANS), table, taille);
     };
     n.ratioIndex = cran (r.ratio, CRANS_RATIO, 3, 1);
     n.attackIndex = cran (r.attackMs, CRANS_ATTACK_MS, 6, 4);
@@ -100,7 +96,7 @@ ReglagesNets nettoyer (const Reglages& r) noexcept
         p = 100.0;
     n.mix = std::clamp (p, 0.0, 100.0) / 100.0;
 
-    n.hpfIndex = r.scHpfHz >= 40.0f ? crantLePlusProche (std::min ((double)r.scHpfHz, LIMITE_CRANS), CRANS_SC_HPF, 3) : -1;
+    n.hpfIndex = r.scHpfHz >= 40.0f ? crantLePlusProche (std::min ((double) r.scHpfHz, LIMITE_CRANS), CRANS_SC_HPF, 3) : -1;
     return n;
 }
 
@@ -114,9 +110,9 @@ void Moteur::preparer (double rate, int, int) noexcept
     sampleRate = (std::isfinite (rate) && rate > 0.0) ? rate : 48000.0;
 
     for (int i = 0; i < 6; ++i)
-        attackCoefs[i] = coef ((double)CRANS_ATTACK_MS[i] / 1000.0);
+        attackCoefs[i] = coef ((double) CRANS_ATTACK_MS[i] / 1000.0);
     for (int i = 0; i < 4; ++i)
-        releaseCoefs[i] = coef ((double)CRANS_RELEASE_S[i]);
+        releaseCoefs[i] = coef ((double) CRANS_RELEASE_S[i]);
     autoFastCoef = coef (0.12);
     autoSlowFallCoef = coef (1.5);
     autoSlowRiseCoef = coef (0.5);
@@ -131,7 +127,7 @@ void Moteur::preparer (double rate, int, int) noexcept
 
     for (int i = 0; i < 3; ++i)
     {
-        const double fc = std::min ((double)CRANS_SC_HPF[i], 0.45 * sampleRate);
+        const double fc = std::min ((double) CRANS_SC_HPF[i], 0.45 * sampleRate);
         const double g = std::tan (PI * fc / sampleRate);
         hpf[i].a1 = 1.0 / (1.0 + g * (g + hpf[i].k));
         hpf[i].a2 = g * hpf[i].a1;
@@ -157,8 +153,11 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
 
     // Block set-up.
     const ReglagesNets r = nettoyer (reglages);
-    const Courbe nouvelle{r.thresholdDb, 1.0 - 1.0 / (double)CRANS_RATIO[r.ratioIndex], (double)GENOU_DB[r.ratioIndex],
-                          r.makeUpDb, r.mix};
+    const Courbe nouvelle { r.thresholdDb,
+                            1.0 - 1.0 / (double) CRANS_RATIO[r.ratioIndex],
+                            (double) GENOU_DB[r.ratioIndex],
+                            r.makeUpDb,
+                            r.mix };
 
     if (resetPending)
     {
@@ -166,8 +165,8 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
         smoothing = false;
         resetPending = false;
     }
-    else if (nouvelle.thresholdDb != target.thresholdDb || nouvelle.slope != target.slope || nouvelle.kneeDb != target.kneeDb ||
-             nouvelle.makeUpDb != target.makeUpDb || nouvelle.mix != target.mix)
+    else if (nouvelle.thresholdDb != target.thresholdDb || nouvelle.slope != target.slope
+             || nouvelle.kneeDb != target.kneeDb || nouvelle.makeUpDb != target.makeUpDb || nouvelle.mix != target.mix)
     {
         target = nouvelle;
         smoothing = true;
@@ -201,8 +200,8 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
     const bool stereo = d != nullptr;
     const bool filtre = hpfIndex >= 0;
 
-#define CORVELLE_BOUCLE(S, F)                                                                                                    \
-    (autoRelease ? (ecrire ? boucle<S, F, true, true> (g, d, n, A, R) : boucle<S, F, true, false> (g, d, n, A, R))               \
+#define CORVELLE_BOUCLE(S, F)                                                                                          \
+    (autoRelease ? (ecrire ? boucle<S, F, true, true> (g, d, n, A, R) : boucle<S, F, true, false> (g, d, n, A, R))     \
                  : (ecrire ? boucle<S, F, false, true> (g, d, n, A, R) : boucle<S, F, false, false> (g, d, n, A, R)))
     if (stereo)
         filtre ? CORVELLE_BOUCLE (true, true) : CORVELLE_BOUCLE (true, false);
@@ -215,7 +214,7 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
         grPeak = grSlow = grAuto = grOut = 0.0;
     else
     {
-        for (double* v : {&grPeak, &grSlow, &grAuto, &grOut})
+        for (double* v : { &grPeak, &grSlow, &grAuto, &grOut })
             if (*v < 1e-6)
                 *v = 0.0;
     }
@@ -225,7 +224,7 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
             ic1[c] = ic2[c] = 0.0;
     }
 
-    reductionDb.store ((float)grOut, std::memory_order_relaxed);
+    reductionDb.store ((float) grOut, std::memory_order_relaxed);
 }
 
 template <bool Stereo, bool Filtre, bool Auto, bool Ecrire>
@@ -239,7 +238,7 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     double gp = grPeak, gs = grSlow, ga = grAuto, go = grOut;
     const double rise = autoSlowRiseCoef, fall = autoSlowFallCoef;
 
-    const Hpf f = Filtre ? hpf[hpfIndex] : Hpf{};
+    const Hpf f = Filtre ? hpf[hpfIndex] : Hpf {};
     double s1g = ic1[0], s2g = ic2[0], s1d = ic1[1], s2d = ic2[1];
 
     double sousGenou = lisse ? 0.0 : niveauSousGenou (cur);
@@ -247,8 +246,7 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     double grMemo = std::numeric_limits<double>::quiet_NaN();
     double gainMemo = 1.0;
 
-    auto passeHaut = [&f] (double x, double& s1, double& s2) noexcept
-    {
+    auto passeHaut = [&f] (double x, double& s1, double& s2) noexcept {
         const double w = x - s2;
         const double bande = f.a1 * s1 + f.a2 * w;
         const double bas = s2 + f.a2 * s1 + f.a3 * w;
@@ -283,7 +281,7 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
         }
 
         const double xg = gauche[i];
-        const double xd = Stereo ? (double)droite[i] : 0.0;
+        const double xd = Stereo ? (double) droite[i] : 0.0;
 
         double niveau;
         if constexpr (Filtre)
@@ -340,9 +338,9 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
                 grMemo = lisse ? std::numeric_limits<double>::quiet_NaN() : go;
                 gainMemo = cur.mix * std::exp ((cur.makeUpDb - go) * NEPER_PAR_DB) + (1.0 - cur.mix);
             }
-            gauche[i] = (float)(xg * gainMemo);
+            gauche[i] = (float) (xg * gainMemo);
             if constexpr (Stereo)
-                droite[i] = (float)(xd * gainMemo);
+                droite[i] = (float) (xd * gainMemo);
         }
     }
 

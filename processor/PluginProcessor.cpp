@@ -5,8 +5,8 @@
 CorvelleProcessor::CorvelleProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true))
-    , parametres (*this, nullptr, "CORVELLE", reglages())
+                          .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
+      parametres (*this, nullptr, "CORVELLE", reglages())
 {
     for (size_t i = 0; i < corvelle::IDS.size(); ++i)
         valeurs[i] = parametres.getRawParameterValue (corvelle::IDS[i]);
@@ -56,7 +56,7 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (buffer.getNumChannels() < 1)
         return;
     const auto reglagesBloc = corvelle::versReglages (valeurs);
-    float* canaux[2] = {buffer.getWritePointer (0), n == 2 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr};
+    float* canaux[2] = { buffer.getWritePointer (0), n == 2 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr };
     moteur.traiter (canaux, canaux[1] != nullptr ? 2 : 1, nbEchantillons, reglagesBloc);
 }
 // End of the audio thread's code.
@@ -67,7 +67,9 @@ juce::AudioProcessorEditor* CorvelleProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void CorvelleProcessor::updateTrackProperties (const TrackProperties&) {}
+void CorvelleProcessor::updateTrackProperties (const TrackProperties&)
+{
+}
 
 // The host's entry point.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -42,10 +42,10 @@ public:
     juce::AudioProcessorValueTreeState parametres;
     corvelle::Moteur moteur;
     // Millisecond-counter time of the last block whose input peak exceeded 0.001.
-    std::atomic<double> dernierSignalMs{0.0};
+    std::atomic<double> dernierSignalMs { 0.0 };
     // Largest input peak since a reader last took it (exchange against 0).
-    std::atomic<float> creteEntree{0.0f};
-    corvelle::ValeursBrutes valeurs{};
+    std::atomic<float> creteEntree { 0.0f };
+    corvelle::ValeursBrutes valeurs {};
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelleProcessor)
