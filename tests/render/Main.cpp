@@ -1,0 +1,8 @@
+// The test runner's entry point (the shared test support provides none).
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
