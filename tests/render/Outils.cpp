@@ -58,9 +58,12 @@ Execution executer (const std::string& outil, const std::vector<std::string>& ar
 }
 
 DossierTemporaire::DossierTemporaire()
-    : dossier (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvelle-render-test", ""))
+    : dossier (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("corvelle-render-test-" + juce::String (::getpid()) + "-" +
+                                  juce::String::toHexString (juce::Random().nextInt64())))
 {
-    dossier.createDirectory();
+    // The process id and a random part keep tests run in parallel apart.
+    EXPECT_TRUE (dossier.createDirectory().wasOk());
 }
 
 DossierTemporaire::~DossierTemporaire()

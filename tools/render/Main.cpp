@@ -101,6 +101,8 @@ int executer (const juce::StringArray& arguments)
         std::cout << rendu::jsonResume (resume) << std::endl;
     else if (! options.silencieux)
         std::cout << rendu::texteResume (resume) << std::flush;
+    if (! std::cout)
+        throw Erreur ("the summary could not be written to standard output");
     return 0;
 }
 } // namespace
