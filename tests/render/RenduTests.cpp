@@ -144,6 +144,7 @@ TEST (Rendu, stereoAvecReglagesEgaleLeProcesseurEtRapporteSesChiffres)
     EXPECT_LT ((double)json["outputLevel"]["rmsDbfs"], (double)json["outputLevel"]["peakDbfs"]);
     EXPECT_NEAR ((double)json["gainReduction"]["maxDb"], ref.reductionMaxDb, 1e-6);
     EXPECT_NEAR ((double)json["gainReduction"]["meanDb"], ref.reductionMoyenneDb, 1e-6);
+    EXPECT_EQ (json["plot"].toString(), (d / "gr.png").getFullPathName());
     const auto reglages = json["settings"];
     EXPECT_EQ (reglages["threshold"].toString(), "-20.0 dB");
     EXPECT_EQ (reglages["ratio"].toString(), "10:1");

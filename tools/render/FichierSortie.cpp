@@ -116,6 +116,17 @@ bool FichierSortie::ecrireBrut (const void* donnees, size_t taille)
 {
     if (erreurEcriture != 0 || fd < 0)
         return false;
+    if (direct())
+    {
+        memoire.write (donnees, taille);
+        position = (juce::int64)memoire.getPosition();
+        return true;
+    }
+    return ecrireFd (donnees, taille);
+}
+
+bool FichierSortie::ecrireFd (const void* donnees, size_t taille)
+{
     const auto* octets = static_cast<const char*> (donnees);
     while (taille > 0)
     {
@@ -138,8 +149,8 @@ bool FichierSortie::positionner (juce::int64 p)
 {
     if (erreurEcriture != 0 || fd < 0)
         return false;
-    if (::lseek (fd, (off_t)p, SEEK_SET) < 0)
-        return false; // a pipe cannot seek; the writer decides what that means
+    if (direct() ? ! memoire.setPosition (p) : ::lseek (fd, (off_t)p, SEEK_SET) < 0)
+        return false;
     position = p;
     return true;
 }
@@ -150,8 +161,10 @@ void FichierSortie::terminer()
         echouer ("could not be written", erreurEcriture);
     if (fd < 0)
         return;
+    if (direct() && ! ecrireFd (memoire.getData(), memoire.getDataSize()))
+        echouer ("could not be written", erreurEcriture);
     // Data on disk before the rename makes the new name visible.
-    if (provisoire != juce::File() && ::fsync (fd) != 0)
+    if (! direct() && ::fsync (fd) != 0)
         echouer ("could not be written", errno);
     const int resultat = ::close (fd);
     fd = -1;
@@ -161,7 +174,7 @@ void FichierSortie::terminer()
 
 void FichierSortie::publier()
 {
-    if (provisoire == juce::File() || publie)
+    if (direct() || publie)
         return;
     if (std::rename (provisoire.getFullPathName().toRawUTF8(), fichierCible.getFullPathName().toRawUTF8()) != 0)
         echouer ("could not be replaced", errno);

@@ -4,7 +4,9 @@
 // that does not exist yet) is written to a hidden temporary file beside it,
 // which replaces the target only when publier() is called; the temporary file
 // is removed if the object dies first (on any error). A device or a pipe (for
-// example /dev/null) is written directly, since there is no file to half-write.
+// example /dev/null) has no file to half-write: the data is gathered in memory,
+// where a writer can still go back to complete its header, and written to it
+// by terminer().
 
 #include <juce_core/juce_core.h>
 
@@ -41,13 +43,16 @@ public:
 
 private:
     friend class FluxFichier;
+    bool direct() const noexcept { return provisoire == juce::File(); }
     bool ecrireBrut (const void* donnees, size_t taille);
+    bool ecrireFd (const void* donnees, size_t taille);
     bool positionner (juce::int64 position);
     [[noreturn]] void echouer (const juce::String& quoi, int numeroErreur = 0) const;
 
     juce::File fichierCible;
     juce::String role;
-    juce::File provisoire; // empty when writing directly
+    juce::File provisoire;            // empty when writing to a device or a pipe
+    juce::MemoryOutputStream memoire; // what goes to a device or a pipe
     int fd = -1;
     juce::int64 position = 0;
     int erreurEcriture = 0; // errno of the first failed write

@@ -86,6 +86,7 @@ int executer (const juce::StringArray& arguments)
     rendu::Resume resume;
     resume.entree = options.entree;
     resume.sortie = options.sortie;
+    resume.courbe = options.courbe.value_or (juce::File());
     resume.frequence = audio.frequence;
     resume.canaux = nbCanaux;
     resume.echantillons = total;

@@ -36,7 +36,7 @@ juce::String texteResume (const Resume& r)
       << "Input level      peak " << db (r.niveauEntree.creteDbfs) << " dBFS, RMS " << db (r.niveauEntree.rmsDbfs) << " dBFS\n"
       << "Output level     peak " << db (r.niveauSortie.creteDbfs) << " dBFS, RMS " << db (r.niveauSortie.rmsDbfs) << " dBFS\n"
       << "Gain reduction   max " << db (r.reductionMaxDb) << " dB, mean " << db (r.reductionMoyenneDb) << " dB\n"
-      << "Settings\n";
+      << (r.courbe != juce::File() ? "Plot             " + r.courbe.getFullPathName() + "\n" : juce::String()) << "Settings\n";
     for (const auto& reglage : r.reglages)
         t << "  " << reglage.nom.paddedRight (' ', 14) << reglage.texte << "\n";
     return t;
@@ -64,6 +64,8 @@ juce::String jsonResume (const Resume& r)
         {"gainReduction", objet ({{"maxDb", r.reductionMaxDb}, {"meanDb", r.reductionMoyenneDb}})},
         {"settings", juce::var (reglages)},
     });
+    if (r.courbe != juce::File())
+        tout.getDynamicObject()->setProperty ("plot", r.courbe.getFullPathName());
     return juce::JSON::toString (tout, true);
 }
 } // namespace corvelle::rendu

@@ -10,6 +10,7 @@ namespace corvelle::rendu
 struct Resume
 {
     juce::File entree, sortie;
+    juce::File courbe; // the --gr-plot picture, if one was drawn
     double frequence = 0.0;
     int canaux = 0;
     juce::int64 echantillons = 0;
