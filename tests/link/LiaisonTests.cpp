@@ -43,7 +43,7 @@ TEST (Liaison, RecoitEtEnvoieDesTrames)
     ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
     ASSERT_TRUE (l.envoyerMessage (juce::String (R"({"type": "essai"})")));
     ASSERT_TRUE (analyseur.attendre ("essai", 1, 1000));
-    EXPECT_EQ (analyseur.trames()[0].entete, std::string ("\x4D\x52\x4F\x54\x10\0\0\0", 8));
+    EXPECT_EQ (analyseur.trames()[0].entete, std::string ("\x4D\x52\x4F\x54\x11\0\0\0", 8));
 
     analyseur.envoyer (1, R"({"type": "regler"})");
     analyseur.envoyer (1, ""); // an empty payload is still a frame
@@ -67,13 +67,14 @@ TEST (Liaison, FinsSignaleesUneFois)
         std::string octets;
         Liaison::Fin fin;
     };
-    for (const auto& cas : {Cas{std::string ("MROT\4\0\0\0null", 12), Liaison::Fin::mauvaiseMagie},
+    for (const auto& cas : {Cas{std::string ("TORM\4\0\0\0null", 12), Liaison::Fin::mauvaiseMagie},
                             Cas{std::string ("\x4D\x52\x4F\x54\xFF\xFF\xFF\xFF", 8), Liaison::Fin::tropGrande}})
     {
         AnalyseurEssai analyseur (port (3));
         Compteurs c;
         LiaisonEssai l (c, false); // callbacks on the reading thread
         ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
+        ASSERT_TRUE (attendre ([&] { return analyseur.nbConnexions() == 1; }, 1000));
         analyseur.envoyer (1, "{}");
         analyseur.envoyerOctets (1, cas.octets);
         ASSERT_TRUE (attendre ([&] { return c.perdues == 1; }, 1000));

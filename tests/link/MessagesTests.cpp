@@ -3,6 +3,8 @@
 
 #include "Essais.h"
 
+#include "link/Messages.h"
+
 using namespace corvelle::test;
 
 namespace

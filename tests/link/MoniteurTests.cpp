@@ -111,8 +111,8 @@ TEST (Moniteur, SurvitAuxMauvaisPairs)
         erreurs = m.nbErreurs();
         m.moniteur.nettoyer();
     }
-    // A peer that just connects and leaves is no error.
-    EXPECT_TRUE (fermeApres (port(), ""));
+    // A peer that connects and stays silent is kept, and no error.
+    EXPECT_FALSE (fermeApres (port(), ""));
     pomperMessages (100);
     EXPECT_EQ (m.nbErreurs(), erreurs);
 

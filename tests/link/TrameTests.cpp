@@ -46,7 +46,9 @@ TEST (Trame, LectureDesEntetes)
         std::uint32_t taille = 0;
         EXPECT_EQ (lireEntete (c.octets, taille), c.attendu);
         if (c.attendu == LectureEntete::valide)
+        {
             EXPECT_EQ (taille, c.taille);
+        }
     }
 }
 

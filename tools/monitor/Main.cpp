@@ -9,7 +9,7 @@
 //   setn INSTANCE PARAM VALUE   sets a parameter from a normalised value
 //   list                        lists the instances with their values
 //   quit
-// INSTANCE is a row number or the beginning of an instance id.
+// INSTANCE is a row number (one to three digits) or the beginning of an instance id.
 
 #include "Moniteur.h"
 

@@ -241,11 +241,14 @@ Moniteur::Pair* Moniteur::trouver (const juce::String& instance, juce::String& e
         if (p->infos.salue && p->estConnectee())
             lignes.push_back (p.get());
 
-    if (instance.containsOnly ("0123456789") && instance.isNotEmpty())
+    // One to three digits name a row; anything else is the start of an id.
+    if (instance.containsOnly ("0123456789") && instance.length() >= 1 && instance.length() <= 3)
     {
         const int rang = instance.getIntValue();
         if (rang >= 1 && rang <= (int)lignes.size())
             return lignes[(size_t)rang - 1];
+        erreurTexte = "instance inconnue : " + instance;
+        return nullptr;
     }
     Pair* trouve = nullptr;
     for (auto* p : lignes)
