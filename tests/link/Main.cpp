@@ -7,6 +7,7 @@
 #include "link/Reseau.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <arpa/inet.h>
 #include <cstdio>
@@ -59,6 +60,18 @@ int main (int argc, char** argv)
         return 0;
     }
     choisirPlage();
+    // The test support keeps JUCE's initialiser in a function-local static made
+    // when the first test starts, and shuts JUCE down when statics are destroyed
+    // at exit. JUCE's list of objects to delete at shutdown is a static too, made
+    // when the first such object (a timer thread, say) appears; made after the
+    // initialiser, it would be destroyed before it and the shutdown would walk a
+    // dead list. Making the list now keeps it alive until the end.
+    {
+        struct Amorce : juce::DeletedAtShutdown
+        {
+        };
+        delete new Amorce();
+    }
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }
