@@ -94,10 +94,14 @@ void Membre::balayer()
         {
             std::lock_guard<std::mutex> l (verrouMembre);
             ancienne = std::exchange (connexion, std::move (nouvelle));
-            relie = true;
         }
+        // The lost connection it replaces goes first, outside the lock: once it
+        // is gone, a loss it had queued for the message thread can no longer
+        // unlink the new one.
+        ancienne.reset();
+        relie = true;
         derniereDescription.clear();
-        return; // the lost connection it replaces is destroyed here, outside the lock
+        return;
     }
 }
 
