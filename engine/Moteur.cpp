@@ -399,21 +399,18 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
             *p = _mm_cvtss_f32 (f);
     };
 
-    auto paire = [&] (int i, bool deux) CORVELLE_EN_LIGNE
+    // Detector levels and target reductions of samples i and i + 1.
+    auto cibles = [&] (const float* g, const float* d, int i, bool deux) CORVELLE_EN_LIGNE
     {
-        const V xg = charger (gauche + i, deux);
-        const V xd = Stereo ? charger (droite + i, deux) : zero;
-
-        // Detector levels of the two samples.
         V niveau;
         if constexpr (Filtre)
         {
             double h[2]{}, hd[2]{};
             for (int k = 0; k < (deux ? 2 : 1); ++k)
             {
-                h[k] = passeHaut (gauche[i + k], f.k, f.a1, f.a2, f.a3, s1g, s2g);
+                h[k] = passeHaut (g[i + k], f.k, f.a1, f.a2, f.a3, s1g, s2g);
                 if constexpr (Stereo)
-                    hd[k] = passeHaut (droite[i + k], f.k, f.a1, f.a2, f.a3, s1d, s2d);
+                    hd[k] = passeHaut (d[i + k], f.k, f.a1, f.a2, f.a3, s1d, s2d);
             }
             niveau = valeurAbsolue (_mm_set_pd (h[1], h[0]));
             if constexpr (Stereo)
@@ -421,32 +418,61 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
         }
         else
         {
-            niveau = valeurAbsolue (xg);
+            niveau = valeurAbsolue (charger (g + i, deux));
             if constexpr (Stereo)
-                niveau = _mm_max_pd (valeurAbsolue (xd), niveau);
+                niveau = _mm_max_pd (valeurAbsolue (charger (d + i, deux)), niveau);
         }
-
-        const V e = reductionCible (niveau);
-        const V go0 = enveloppes (e);
-        const V go1 = deux ? enveloppes (_mm_unpackhi_pd (e, e)) : go0;
-
-        if constexpr (Ecrire)
-        {
-            // Output gain of the two samples: wet part with make-up, plus the dry part.
-            const V reduction = _mm_unpacklo_pd (go0, go1);
-            const V gain = _mm_add_pd (
-                _mm_mul_pd (mouille, exponentielle (_mm_mul_pd (_mm_sub_pd (makeUp, reduction), val (NEPER_PAR_DB)))), sec);
-            ecrire (gauche + i, _mm_mul_pd (xg, gain), deux);
-            if constexpr (Stereo)
-                ecrire (droite + i, _mm_mul_pd (xd, gain), deux);
-        }
+        return reductionCible (niveau);
     };
 
-    int i = 0;
-    for (; i + 1 < n; i += 2)
-        paire (i, true);
-    if (i < n)
-        paire (i, false);
+    // Output gains of samples i and i + 1 (wet part with make-up, plus the dry
+    // part) applied to the input.
+    auto appliquer = [&] (int i, V reductionDb, bool deux) CORVELLE_EN_LIGNE
+    {
+        const V gain = _mm_add_pd (
+            _mm_mul_pd (mouille, exponentielle (_mm_mul_pd (_mm_sub_pd (makeUp, reductionDb), val (NEPER_PAR_DB)))), sec);
+        ecrire (gauche + i, _mm_mul_pd (charger (gauche + i, deux), gain), deux);
+        if constexpr (Stereo)
+            ecrire (droite + i, _mm_mul_pd (charger (droite + i, deux), gain), deux);
+    };
+
+    // The block in slices small enough for two arrays on the stack, each slice in
+    // three passes. The target reductions depend on the input only and the output
+    // gains on the reductions already known: those two passes go two samples at a
+    // time with no state carried from one pair to the next, so the processor
+    // overlaps them freely. Only the envelopes go sample by sample.
+    constexpr int TRANCHE = 64;
+    alignas (16) double e[TRANCHE];
+    alignas (16) double reduction[TRANCHE];
+    for (int debut = 0; debut < n; debut += TRANCHE)
+    {
+        const int m = std::min (TRANCHE, n - debut);
+        const int paires = m / 2;
+        float* const g = gauche + debut;
+        float* const d = Stereo ? droite + debut : nullptr;
+
+        // 1. Target gain reduction of each sample.
+        for (int p = 0; p < paires; ++p)
+            _mm_store_pd (e + 2 * p, cibles (g, d, 2 * p, true));
+
+        // 2. Envelopes and attack smoothing, in order: the gain reduction applied.
+        for (int p = 0; p < paires; ++p)
+        {
+            _mm_store_sd (reduction + 2 * p, enveloppes (_mm_load_sd (e + 2 * p)));
+            _mm_store_sd (reduction + 2 * p + 1, enveloppes (_mm_load_sd (e + 2 * p + 1)));
+        }
+
+        // 3. Output.
+        if constexpr (Ecrire)
+            for (int p = 0; p < paires; ++p)
+                appliquer (debut + 2 * p, _mm_load_pd (reduction + 2 * p), true);
+    }
+    if (n % 2 != 0) // the last sample of an odd block, on its own
+    {
+        const V go1 = enveloppes (cibles (gauche, droite, n - 1, false));
+        if constexpr (Ecrire)
+            appliquer (n - 1, go1, false);
+    }
 
     grPeak = _mm_cvtsd_f64 (gp);
     grSlow = _mm_cvtsd_f64 (gs);

@@ -15,7 +15,7 @@ namespace corvelle::vec
 {
 using V = __m128d;
 
-inline V val (double x) noexcept
+CORVELLE_EN_LIGNE inline V val (double x) noexcept
 {
     return _mm_set1_pd (x);
 }
@@ -82,19 +82,16 @@ CORVELLE_EN_LIGNE inline V exponentielle (V x) noexcept
     const V r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k, val (6.93147180369123816490e-01))),
                             _mm_mul_pd (k, val (1.90821492927058770002e-10)));
 
-    V p = val (1.0 / 479001600.0); // 1/12!
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 39916800.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 3628800.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 362880.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 40320.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 5040.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 720.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 120.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 24.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0 / 6.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (0.5));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0));
-    p = _mm_add_pd (_mm_mul_pd (p, r), val (1.0));
+    // The series evaluated by pairs of terms (Estrin), for a short dependency chain.
+    auto terme = [] (double a, double b, V r) CORVELLE_EN_LIGNE { return _mm_add_pd (val (a), _mm_mul_pd (val (b), r)); };
+    const V r2 = _mm_mul_pd (r, r), r4 = _mm_mul_pd (r2, r2), r8 = _mm_mul_pd (r4, r4);
+    const V a0 = terme (1.0, 1.0, r), a1 = terme (1.0 / 2, 1.0 / 6, r), a2 = terme (1.0 / 24, 1.0 / 120, r);
+    const V a3 = terme (1.0 / 720, 1.0 / 5040, r), a4 = terme (1.0 / 40320, 1.0 / 362880, r);
+    const V a5 = terme (1.0 / 3628800, 1.0 / 39916800, r), a6 = val (1.0 / 479001600);
+    const V b0 = _mm_add_pd (a0, _mm_mul_pd (a1, r2)), b1 = _mm_add_pd (a2, _mm_mul_pd (a3, r2));
+    const V b2 = _mm_add_pd (a4, _mm_mul_pd (a5, r2));
+    const V d0 = _mm_add_pd (b0, _mm_mul_pd (b1, r4)), d1 = _mm_add_pd (b2, _mm_mul_pd (a6, r4));
+    const V p = _mm_add_pd (d0, _mm_mul_pd (d1, r8));
 
     // Low 12 bits of t hold k; shifted into the exponent field and biased they give 2^k.
     const __m128i deuxK = _mm_add_epi64 (_mm_slli_epi64 (_mm_castpd_si128 (t), 52), _mm_set1_epi64x (1023LL << 52));
