@@ -351,7 +351,8 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     // with the three parts of the curve chosen by mask.
     auto reductionCible = [&] (V niveau) CORVELLE_EN_LIGNE
     {
-        const V x = _mm_sub_pd (_mm_mul_pd (logarithme (niveau), val (DB_PAR_NEPER)), seuilDb);
+        const V ln = detectionExacte ? logarithmeBibliotheque (niveau) : logarithme (niveau);
+        const V x = _mm_sub_pd (_mm_mul_pd (ln, val (DB_PAR_NEPER)), seuilDb);
         const V deuxX = _mm_mul_pd (val (2.0), x);
         const V y = _mm_add_pd (x, demiGenou);
         const V dansGenou = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (pente, y), y), deuxGenoux);

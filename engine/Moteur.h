@@ -98,6 +98,13 @@ public:
     // Gain reduction at the end of the last block, dB >= 0; read by other threads.
     std::atomic<float> reductionDb{0.0f};
 
+    // The detector's logarithm. The engine's own is within one ulp of the C
+    // library's, which is plenty for the audio; a simulation whose decisions must
+    // match an exact computation bit for bit (the Auto analysis) asks for the
+    // library's own. The envelopes are then exactly those of a plain per-sample
+    // implementation.
+    bool detectionExacte = false;
+
     double getSampleRate() const noexcept { return sampleRate; }
 
     // The five smoothed values of the curve and the output.

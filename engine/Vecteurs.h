@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Two doubles at a time in an SSE2 register (baseline x86-64, no AVX needed):
 // selection by mask, natural logarithm and exponential without a library call.
 // Used by the engine's main loop, where a call would spill the envelope states.
@@ -67,6 +69,14 @@ CORVELLE_EN_LIGNE inline V logarithme (V x) noexcept
     const V ln2Haut = val (6.93147180369123816490e-01), ln2Bas = val (1.90821492927058770002e-10);
     const V interieur = _mm_add_pd (_mm_mul_pd (s, _mm_add_pd (demiCarre, R)), _mm_mul_pd (k, ln2Bas));
     return _mm_sub_pd (_mm_mul_pd (k, ln2Haut), _mm_sub_pd (_mm_sub_pd (demiCarre, interieur), f));
+}
+
+// The C library's logarithm of each lane (exactly rounded as the library does).
+inline V logarithmeBibliotheque (V x) noexcept
+{
+    alignas (16) double t[2];
+    _mm_store_pd (t, x);
+    return _mm_set_pd (std::log (t[1]), std::log (t[0]));
 }
 
 // e^x for two doubles, relative error about 1e-15; x is limited to ±700.

@@ -332,6 +332,7 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
         const int canaux = essai % 3 == 0 ? 1 : 2;
         const double fs = essai % 4 == 1 ? 44100.0 : 96000.0 - 48000.0 * (essai % 2);
         Moteur m;
+        m.detectionExacte = essai % 2 == 0;
         m.preparer (fs, 512, canaux);
         corvelle::test::MoteurSimple ref;
         ref.preparer (fs);
@@ -380,8 +381,12 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
             // library's, so the envelopes agree to about 1e-15 relative, not bit for bit;
             // the float of the reduction may differ by an ulp, and a value right at the
             // 1e-6 dB flush may be flushed on one side only.
+            // With the library's logarithm (as the Auto analysis runs it) they are identical.
             const float attendu = ref.reduction;
-            ASSERT_NEAR (m.reductionDb.load(), attendu, 1e-6 + 1e-6 * attendu) << "essai " << essai << " bloc " << bloc;
+            if (m.detectionExacte)
+                ASSERT_EQ (m.reductionDb.load(), attendu) << "essai " << essai << " bloc " << bloc;
+            else
+                ASSERT_NEAR (m.reductionDb.load(), attendu, 1e-6 + 1e-6 * attendu) << "essai " << essai << " bloc " << bloc;
         }
         // Output samples: an ulp of the float at most, far inside 2e-6.
         EXPECT_LE (pire, 2e-6f) << "essai " << essai;
