@@ -10,6 +10,9 @@ CorvelleProcessor::CorvelleProcessor()
 {
     for (size_t i = 0; i < corvelle::IDS.size(); ++i)
         valeurs[i] = parametres.getRawParameterValue (corvelle::IDS[i]);
+
+    autoReglage.analyse = [this] (const juce::AudioBuffer<float>& enregistrement, double sampleRate)
+    { return calculerAuto (enregistrement, sampleRate, pisteCourante()); };
 }
 
 CorvelleProcessor::~CorvelleProcessor() = default;
@@ -18,6 +21,7 @@ void CorvelleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 {
     moteur.preparer (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels());
     setLatencySamples (0);
+    autoReglage.preparer (sampleRate, getTotalNumInputChannels());
 }
 
 bool CorvelleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -41,6 +45,8 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     for (int c = n; c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, nbEchantillons);
+
+    autoReglage.capter (buffer);
 
     float crete = 0.0f;
     if (! buffer.hasBeenCleared())
@@ -67,8 +73,12 @@ juce::AudioProcessorEditor* CorvelleProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void CorvelleProcessor::updateTrackProperties (const TrackProperties&)
+void CorvelleProcessor::updateTrackProperties (const TrackProperties& proprietes)
 {
+    if (proprietes.name.isEmpty())
+        return;
+    const std::scoped_lock verrouille (verrouPiste);
+    nomPisteHote = proprietes.name;
 }
 
 // The host's entry point.

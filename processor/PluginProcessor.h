@@ -4,8 +4,10 @@
 
 #include "Moteur.h"
 #include "Parametres.h"
+#include "auto/Auto.h"
 
 #include <atomic>
+#include <mutex>
 
 // The host-facing processor. It owns the parameter tree and the engine; its block
 // callback is the only place where audio is touched.
@@ -39,6 +41,14 @@ public:
     // The parameter layout: seven parameters, in the order of corvelle::IDS.
     static juce::AudioProcessorValueTreeState::ParameterLayout reglages();
 
+    // The Auto analysis: the settings that give the target gain reduction on this
+    // recording, and their summary. Uses only its arguments; runs on the Auto worker.
+    static tormise::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& enregistrement, double sampleRate,
+                                                        const juce::String& nomPiste);
+
+    // The host's name for the track, as last reported; empty until then.
+    juce::String pisteCourante() const;
+
     juce::AudioProcessorValueTreeState parametres;
     corvelle::Moteur moteur;
     // Millisecond-counter time of the last block whose input peak exceeded 0.001.
@@ -46,6 +56,15 @@ public:
     // Largest input peak since a reader last took it (exchange against 0).
     std::atomic<float> creteEntree { 0.0f };
     corvelle::ValeursBrutes valeurs {};
+
+private:
+    mutable std::mutex verrouPiste; // guards nomPisteHote
+    juce::String nomPisteHote;
+
+public:
+    // The Auto controller; declared last so that it is destroyed first, joining
+    // its worker while everything the analysis reads still exists.
+    tormise::autoreglage::Auto autoReglage;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelleProcessor)
