@@ -1,7 +1,9 @@
 // The Auto analysis on six seconds of stereo audio at 48 kHz, a recording that
-// takes the search through its whole bisection.
+// takes the search through its whole bisection. Run it on an otherwise idle
+// machine: the analysis uses both cores.
 
 #include "processor/PluginProcessor.h"
+#include "tests/auto/Reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +66,18 @@ void BM_PasseMoteur (benchmark::State& etat)
 BENCHMARK (BM_PasseMoteur)->Arg (0)->Arg (100)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_CalculerAuto)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-} // namespace
 
-BENCHMARK_MAIN();
+// The same search done plainly, one threshold after the other on one core, with
+// a fully wet mix and a juce::AudioBuffer scratch block: the baseline.
+void BM_CalculerAutoSimple (benchmark::State& etat)
+{
+    const auto rec = enregistrement (48000.0, 6.0);
+    const juce::String piste = etat.range (0) == 0 ? "Voix" : "Drums";
+    for (auto _ : etat)
+    {
+        auto r = corvelle::test::analyseReference (rec, 48000.0, piste);
+        benchmark::DoNotOptimize (r);
+    }
+}
+BENCHMARK (BM_CalculerAutoSimple)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace

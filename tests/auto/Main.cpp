@@ -1,9 +1,0 @@
-// The Auto tests' entry point; Support.cpp sets up JUCE's message loop.
-
-#include <gtest/gtest.h>
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
-}
