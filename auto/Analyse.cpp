@@ -3,7 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 
-#include "Resume.h"
+#include "TexteAuto.h"
 
 #include <algorithm>
 #include <array>

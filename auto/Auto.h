@@ -76,8 +76,10 @@ public:
     void lancerCalcul (int nombre);
     void timerCallback() override;
 
-    // Values the parameters had before the last applied result.
+    // Message thread, outside `calcul`: values the parameters had before the last
+    // applied result, and the last result the worker stored.
     const Liste& valeursAvant() const noexcept { return avant; }
+    const Resultat& dernierResultat() const noexcept { return resultat; }
 
     static constexpr double DUREE_S = 6.0;     // length of the recording
     static constexpr double LIMITE_S = 25.0;   // listening gives up after this, silence included

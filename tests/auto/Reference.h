@@ -6,7 +6,7 @@
 // for it. The shipped analysis must return exactly what this returns.
 
 #include "auto/Auto.h"
-#include "auto/Resume.h"
+#include "auto/TexteAuto.h"
 #include "engine/Moteur.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Resume.h"
+#include "TexteAuto.h"
 
 #include <cmath>
 
