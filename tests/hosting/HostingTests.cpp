@@ -40,7 +40,8 @@ struct FinJuce : ::testing::Environment
 // home of its own holding a link to the freshly built bundle.
 juce::File maisonLv2()
 {
-    static const juce::File maison = [] {
+    static const juce::File maison = []
+    {
         auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvelle-hote", "");
         dossier.getChildFile (".lv2").createDirectory();
         juce::File (CORVELLE_LV2).createSymbolicLink (dossier.getChildFile (".lv2/Corvelle.lv2"), true);
@@ -115,8 +116,8 @@ TEST_P (Hote, SeptParametres)
     auto p = charger (GetParam());
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName(), "Corvelle");
-    const char* noms[] = { "Threshold", "Ratio", "Attack", "Release", "Make-Up", "Mix", "SC HPF" };
-    const float defauts[] = { 20.0f / 36.0f, 0.5f, 0.8f, 1.0f, 0.0f, 1.0f, 0.0f }; // normalised
+    const char* noms[] = {"Threshold", "Ratio", "Attack", "Release", "Make-Up", "Mix", "SC HPF"};
+    const float defauts[] = {20.0f / 36.0f, 0.5f, 0.8f, 1.0f, 0.0f, 1.0f, 0.0f}; // normalised
     int trouves = 0;
     for (int i = 0; i < 7; ++i)
     {
@@ -161,7 +162,7 @@ TEST_P (Hote, AudioCommeLeMoteur)
                 b.setSample (c, i, 0.7f * (alea.nextFloat() * 2.0f - 1.0f) * (bloc % 8 < 4 ? 1.0f : 0.05f));
         juce::AudioBuffer<float> attendu (b);
         p->processBlock (b, midi);
-        float* ch[2] = { attendu.getWritePointer (0), attendu.getWritePointer (1) };
+        float* ch[2] = {attendu.getWritePointer (0), attendu.getWritePointer (1)};
         m.traiter (ch, 2, 512, r);
         reductionMax = std::max (reductionMax, m.reductionDb.load());
         for (int c = 0; c < 2; ++c)
@@ -189,10 +190,10 @@ TEST_P (Hote, EtatAllerRetour)
     juce::MemoryBlock etat;
     a->getStateInformation (etat);
     ASSERT_GT (etat.getSize(), 0u);
-    b->setStateInformation (etat.getData(), (int) etat.getSize());
+    b->setStateInformation (etat.getData(), (int)etat.getSize());
     b->processBlock (silence, midi);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    for (const char* nom : { "Threshold", "Attack", "Mix", "Ratio", "Release", "Make-Up", "SC HPF" })
+    for (const char* nom : {"Threshold", "Attack", "Mix", "Ratio", "Release", "Make-Up", "SC HPF"})
         EXPECT_NEAR (parNom (*b, nom)->getValue(), parNom (*a, nom)->getValue(), 1e-6) << nom;
 }
 
