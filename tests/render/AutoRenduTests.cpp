@@ -126,4 +126,18 @@ TEST (RenduAuto, shortFileFailsLikeTheLimitWithoutWaitingAndKeepsTheSettings)
         << r.sortie;
     EXPECT_TRUE (identiques (lireWav (d / "out.wav").audio, traiter (entree, fe, 512, {{"threshold", -20.0f}})));
 }
+TEST (RenduAuto, listeningLimitCountsInAudioTime)
+{
+    // 26 s of silence before the sound: a host playing this would have given up
+    // at 25 s, before the sound came.
+    constexpr double fe = 22050.0;
+    DossierTemporaire d;
+    ecrireWav (d / "in.wav", signalAuto (1, fe, 26.0, 7.0), fe);
+    const auto r = executer (RENDER, {chemin (d / "in.wav"), chemin (d / "out.wav"), "--auto", "--json"});
+    ASSERT_EQ (r.code, 0) << r.erreurs;
+    const auto json = juce::JSON::parse (juce::String::fromUTF8 (r.sortie.c_str()));
+    EXPECT_TRUE (json["auto"]["message"].toString().startsWith (juce::String::fromUTF8 ("Auto : je n'ai rien entendu")))
+        << r.sortie;
+    EXPECT_EQ (json["auto"]["consignes"].getDynamicObject()->getProperties().size(), 0);
+}
 } // namespace corvelle::test

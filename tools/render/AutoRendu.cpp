@@ -3,6 +3,8 @@
 #include "Erreur.h"
 #include "Rendu.h"
 
+#include <memory>
+
 namespace corvelle::rendu
 {
 namespace
@@ -26,8 +28,10 @@ namespace
 ResultatAuto executerAuto (CorvelleProcessor& processeur, const juce::AudioBuffer<float>& audio, double frequence, int bloc)
 {
     auto& a = processeur.autoReglage;
-    double maintenantMs = 0.0; // audio time fed so far
-    a.horloge = [&maintenantMs] { return maintenantMs; };
+    // The controller's clock reads the audio time fed so far (shared, so that the
+    // controller never holds a dangling reference, whatever happens here).
+    const auto maintenantMs = std::make_shared<double> (0.0);
+    a.horloge = [maintenantMs] { return *maintenantMs; };
     a.lier (processeur.parametres);
     a.lancer();
 
@@ -37,16 +41,16 @@ ResultatAuto executerAuto (CorvelleProcessor& processeur, const juce::AudioBuffe
     rendre (processeur, copie, bloc,
             [&] (int debut, int longueur)
             {
-                maintenantMs = (debut + longueur) * 1000.0 / frequence;
+                *maintenantMs = (debut + longueur) * 1000.0 / frequence;
                 // The limit is reached in audio time: wait for the tick that ends the
                 // listening before feeding more, as a host playing in real time would.
-                if (a.etat() == Auto::ecoute && maintenantMs >= limiteMs)
+                if (a.etat() == Auto::ecoute && *maintenantMs >= limiteMs)
                     attendreTant (a, Auto::ecoute);
             });
 
     // The file ended first: full capture or not, the next tick ends the listening.
     if (a.etat() == Auto::ecoute && a.ecrits() < a.capacite())
-        maintenantMs = std::max (maintenantMs, limiteMs);
+        *maintenantMs = std::max (*maintenantMs, limiteMs);
     attendreTant (a, Auto::ecoute);
     attendreTant (a, Auto::calcul);
     a.horloge = [] { return juce::Time::getMillisecondCounterHiRes(); };
