@@ -192,9 +192,16 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
             memoire.ajouter (t, reductionMoyenne (t));
         return memoire[t];
     };
-    // Two thresholds at once, one on each core.
+    // Two thresholds at once, one on each core: a is needed now, b probably soon.
+    // With a single core, b is left until it is asked for.
+    const bool deuxCoeurs = std::thread::hardware_concurrency() != 1;
     auto evaluerDeux = [&] (double a, double b)
     {
+        if (! deuxCoeurs)
+        {
+            evaluer (a);
+            return;
+        }
         if (memoire.contient (a) || memoire.contient (b) || a == b)
         {
             evaluer (a);
