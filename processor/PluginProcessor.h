@@ -5,12 +5,13 @@
 #include "Moteur.h"
 #include "Parametres.h"
 #include "auto/Auto.h"
+#include "link/Membre.h"
 
 #include <atomic>
-#include <mutex>
+#include <memory>
 
-// The host-facing processor. It owns the parameter tree and the engine; its block
-// callback is the only place where audio is touched.
+// The host-facing processor. It owns the parameter tree, the engine and the
+// analyser link; its block callback is the only place where audio is touched.
 class CorvelleProcessor : public juce::AudioProcessor
 {
 public:
@@ -46,22 +47,22 @@ public:
     static tormise::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& enregistrement, double sampleRate,
                                                         const juce::String& nomPiste);
 
-    // The host's name for the track, as last reported; empty until then.
-    juce::String pisteCourante() const;
+    // The track name the host last reported, read under the link member's lock.
+    juce::String pisteCourante();
+
+    class FilReduction;
 
     juce::AudioProcessorValueTreeState parametres;
     corvelle::Moteur moteur;
+    tormise::reseau::Membre membre;
     // Millisecond-counter time of the last block whose input peak exceeded 0.001.
     std::atomic<double> dernierSignalMs { 0.0 };
     // Largest input peak since a reader last took it (exchange against 0).
     std::atomic<float> creteEntree { 0.0f };
     corvelle::ValeursBrutes valeurs {};
+    // Reports gain reduction and input level over the link (stopped first at destruction).
+    std::unique_ptr<FilReduction> filReduction;
 
-private:
-    mutable std::mutex verrouPiste; // guards nomPisteHote
-    juce::String nomPisteHote;
-
-public:
     // The Auto controller; declared last so that it is destroyed first, joining
     // its worker while everything the analysis reads still exists.
     tormise::autoreglage::Auto autoReglage;

@@ -197,4 +197,44 @@ TEST_P (Hote, EtatAllerRetour)
         EXPECT_NEAR (parNom (*b, nom)->getValue(), parNom (*a, nom)->getValue(), 1e-6) << nom;
 }
 
+// The loaded binary across sample rates and block sizes: output finite, never
+// subnormal, and equal to the engine's.
+TEST_P (Hote, TauxEtTaillesDeBloc)
+{
+    for (double sr : { 22050.0, 44100.0, 96000.0, 192000.0 })
+        for (int bloc : { 1, 7, 64, 4096 })
+        {
+            auto p = charger (GetParam(), sr, bloc);
+            ASSERT_NE (p, nullptr);
+            corvelle::Moteur m;
+            m.preparer (sr, bloc, 2);
+            const corvelle::Reglages r; // the defaults: -10 dB, 4:1, 10 ms, Auto
+            juce::Random alea (bloc);
+            juce::MidiBuffer midi;
+            float pire = 0.0f;
+            bool sale = false;
+            for (int total = 0; total < 8192;)
+            {
+                juce::AudioBuffer<float> b (2, bloc);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < bloc; ++i)
+                        b.setSample (c, i, (total / 2048) % 2 ? 0.0f : 0.9f * (alea.nextFloat() * 2.0f - 1.0f));
+                juce::AudioBuffer<float> attendu (b);
+                p->processBlock (b, midi);
+                float* ch[2] = { attendu.getWritePointer (0), attendu.getWritePointer (1) };
+                m.traiter (ch, 2, bloc, r);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < bloc; ++i)
+                    {
+                        const float v = b.getSample (c, i);
+                        sale = sale || ! std::isfinite (v) || (v != 0.0f && std::fpclassify (v) != FP_NORMAL);
+                        pire = std::max (pire, std::abs (v - attendu.getSample (c, i)));
+                    }
+                total += bloc;
+            }
+            EXPECT_FALSE (sale) << sr << " Hz, block " << bloc;
+            EXPECT_LE (pire, 2e-6f) << sr << " Hz, block " << bloc;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, Hote, ::testing::Values (Format::vst3, Format::lv2), nomFormat);
