@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 CorvelleProcessor::CorvelleProcessor()
@@ -64,7 +66,7 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 juce::AudioProcessorEditor* CorvelleProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorvelleEditor (*this);
 }
 
 void CorvelleProcessor::updateTrackProperties (const TrackProperties&)
