@@ -1,9 +1,0 @@
-// The test executable's entry point (the shared test support provides none).
-
-#include <gtest/gtest.h>
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
-}
