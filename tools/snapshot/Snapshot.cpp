@@ -40,6 +40,7 @@ int main (int argc, char** argv)
     bool sombre = true;
     float reduction = 0.0f;
     juce::String message;
+    bool relie = false;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -69,7 +70,7 @@ int main (int argc, char** argv)
         else if (option == "--message")
             message = valeur();
         else if (option == "--linked")
-            std::cerr << "corvelle-snapshot: --linked is not available yet (the analyser link is not in this build); ignored\n";
+            relie = true;
         else if (option == "--auto-state")
         {
             valeur();
@@ -94,6 +95,7 @@ int main (int argc, char** argv)
             return 1;
         }
         editeur->appliquerTheme (sombre);
+        processeur.membre.relie.store (relie); // as if the analyser were connected
         EssaiEditeur::montrer (*editeur, reduction, message);
 
         const auto image = editeur->createComponentSnapshot (editeur->getLocalBounds(), true, echelle);
