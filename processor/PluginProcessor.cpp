@@ -22,6 +22,10 @@ CorvelleProcessor::CorvelleProcessor()
     membre.logiciel = juce::PluginHostType().getHostDescription();
     tormise::reseau::brancher (membre, parametres);
     membre.startThread (juce::Thread::Priority::low);
+
+    // Last: the Auto analysis, with the track name the link member holds when it runs.
+    autoReglage.analyse = [this] (const juce::AudioBuffer<float>& enregistrement, double sampleRate)
+    { return calculerAuto (enregistrement, sampleRate, pisteCourante()); };
 }
 
 CorvelleProcessor::~CorvelleProcessor()
@@ -33,6 +37,7 @@ void CorvelleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 {
     moteur.preparer (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels());
     setLatencySamples (0);
+    autoReglage.preparer (sampleRate, getTotalNumInputChannels());
 }
 
 bool CorvelleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -56,6 +61,8 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     for (int c = n; c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, nbEchantillons);
+
+    autoReglage.capter (buffer);
 
     float crete = 0.0f;
     if (! buffer.hasBeenCleared())
