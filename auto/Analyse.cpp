@@ -70,6 +70,9 @@ public:
     double operator() (double seuil) const noexcept
     {
         corvelle::Moteur moteur;
+        // Decisions are taken on these readings: the library's logarithm keeps them
+        // identical to a plain per-sample simulation of the engine.
+        moteur.detectionExacte = true;
         moteur.preparer (sampleRate, BLOC, ch);
         corvelle::Reglages r = reglages;
         r.thresholdDb = (float)seuil;
