@@ -1,5 +1,5 @@
-// Cost of the editor's live drawing: one knob repaint (and later the Auto
-// button), rendered into an image as the window would paint it. At 30 frames
+// Cost of the editor's live drawing: one knob repaint and one Auto button
+// repaint, rendered into an image as the window would paint it. At 30 frames
 // per second a repaint of t microseconds costs 30 t / 10^6 of one core.
 #include <benchmark/benchmark.h>
 
@@ -58,4 +58,28 @@ void BM_RepeintBouton (benchmark::State& state)
     }
 }
 BENCHMARK (BM_RepeintBouton)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+// The Auto button while listening: glow, gradient face, progress bar and label.
+void BM_RepeintBoutonAuto (benchmark::State& state)
+{
+    CorvelleEditor::BoutonAuto* bouton = nullptr;
+    for (auto* enfant : fenetre().editeur->getChildren())
+        if (auto* b = dynamic_cast<CorvelleEditor::BoutonAuto*> (enfant))
+            bouton = b;
+    bouton->etatAffiche = tormise::autoreglage::Auto::ecoute;
+    bouton->libelle = CorvelleEditor::BoutonAuto::libellePour (bouton->etatAffiche, 1, 2);
+    bouton->progression = 0.5f;
+
+    const float echelle = (float) state.range (0);
+    juce::Image image (juce::Image::ARGB, (int) (144 * echelle), (int) (30 * echelle), true);
+    for (auto _ : state)
+    {
+        repeindre (*bouton, image, echelle);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_RepeintBoutonAuto)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

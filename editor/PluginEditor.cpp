@@ -87,6 +87,16 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
                     boutonMix.get(), boutonScHpf.get()})
         addAndMakeVisible (*b);
 
+    boutonAuto = std::make_unique<BoutonAuto> (processeur);
+    boutonAuto->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    boutonAuto->setTooltip (utf8 ("Auto : lance la lecture et clique. Il \xc3\xa9"
+                                  "coute ta piste 6 secondes, puis r\xc3\xa8gle les "
+                                  "boutons d'apr\xc3\xa8s le son. Clique encore pour revenir aux r\xc3\xa9glages d'avant."));
+    boutonAuto->suivre();
+    addAndMakeVisible (*boutonAuto);
+
+    messageAuto = processeur.autoReglage.message();
+
     setSize (980, 503); // fixed: never resizable, no limits
     bulles.setLookAndFeel (&styleBulles);
     appliquerTheme (suivi.sombre);
@@ -133,7 +143,7 @@ void CorvelleEditor::resized()
     zonePlaque = {16, 56, W - 32, auPlusPres ((W - 32) / 2.7142856)}; // 19:7
     zoneStatut = {22, zonePlaque.getHeight() + 64, W - 44, 20};
 
-    if (boutonThreshold == nullptr) // called by the framework before the knobs exist
+    if (boutonThreshold == nullptr || boutonAuto == nullptr) // called by the framework before the knobs exist
         return;
 
     const double X = zonePlaque.getX(), Y = zonePlaque.getY();
@@ -150,6 +160,7 @@ void CorvelleEditor::resized()
         const auto c = Plan::boutons[(size_t)i];
         boutonDuPlan (i)->setBounds (auPlusPres (X + c.x) - 64, auPlusPres (Y + c.y) - 56, 128, 118);
     }
+    boutonAuto->setBounds (auPlusPres (X + Plan::boutonAuto.x - 72.0), auPlusPres (Y + Plan::boutonAuto.y - 15.0), 144, 30);
 
     if (imageFond.isNull() || imageFond.getWidth() != 2 * zonePlaque.getWidth())
         construireFond();
@@ -174,6 +185,16 @@ void CorvelleEditor::tic (double maintenantMs)
             if (suivi.rappel)
                 suivi.rappel (sombre);
         }
+    }
+
+    boutonAuto->suivre();
+
+    // The Auto message: a new text repaints the status line, an unchanged one nothing.
+    const auto message = processeur.autoReglage.message();
+    if (message != messageAuto)
+    {
+        messageAuto = message;
+        repaint (zoneStatut);
     }
 
     // Needles: a 100 ms follower of the engine's reduction; a late tick moves

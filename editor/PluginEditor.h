@@ -20,6 +20,7 @@ class CorvelleEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     class Bouton;
+    class BoutonAuto;
 
     explicit CorvelleEditor (CorvelleProcessor& p);
     ~CorvelleEditor() override;
@@ -52,6 +53,7 @@ private:
 
     CorvelleProcessor& processeur;
     std::unique_ptr<Bouton> boutonThreshold, boutonRatio, boutonAttack, boutonRelease, boutonMakeUp, boutonMix, boutonScHpf;
+    std::unique_ptr<BoutonAuto> boutonAuto;
     juce::String messageAuto;
     juce::Image imageFond, imageDevant;
     juce::LookAndFeel_V4 styleBulles;
@@ -108,4 +110,36 @@ public:
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bouton)
+};
+
+// The Auto button: starts a listening run, shows its progress, stops it, and
+// undoes an applied result. The controller's state chooses the label and the look.
+class CorvelleEditor::BoutonAuto : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    explicit BoutonAuto (CorvelleProcessor& p);
+
+    // The label for a controller state and the capture's progress (samples
+    // recorded out of the capture's length).
+    static juce::String libellePour (int etat, int ecrits, int capacite);
+
+    // Brings the label, the state and the progress up to date from the
+    // controller; repaints only when they change.
+    void suivre();
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+    CorvelleProcessor& processeur;
+    juce::String libelle;
+    int etatAffiche;          // a tormise::autoreglage::Etat value
+    float progression = 0.0f; // listening progress shown, 0..1
+    bool survol = false;      // the mouse is over the button
+    bool appui = false;       // a mouse button is held down on it
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoutonAuto)
 };

@@ -36,6 +36,8 @@ struct EssaiEditeur
     void arreterTimer() const { e.stopTimer(); }
     void resized() const { e.resized(); }
     std::unique_ptr<CorvelleEditor::Bouton>& threshold() const { return e.boutonThreshold; }
+    CorvelleEditor::BoutonAuto& boutonAuto() const { return *e.boutonAuto; }
+    const juce::String& messageAuto() const { return e.messageAuto; }
 
     // The knobs in member order, with their parameter IDs.
     std::vector<std::pair<const char*, CorvelleEditor::Bouton*>> boutons() const

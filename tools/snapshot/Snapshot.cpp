@@ -8,6 +8,7 @@
 #include "editor/PluginEditor.h"
 
 #include <iostream>
+#include <map>
 
 // The editor's display state, set directly: nothing runs the timer here.
 struct EssaiEditeur
@@ -17,6 +18,15 @@ struct EssaiEditeur
         e.stopTimer();
         e.reductionAffichee = std::max (reductionDb, 0.0f);
         e.messageAuto = message;
+    }
+
+    // Shows the Auto button as in controller state `etat` (half-way through a listening run).
+    static void montrerAuto (CorvelleEditor& e, int etat)
+    {
+        auto& b = *e.boutonAuto;
+        b.etatAffiche = etat;
+        b.libelle = CorvelleEditor::BoutonAuto::libellePour (etat, 1, 2);
+        b.progression = etat == tormise::autoreglage::Auto::ecoute ? 0.5f : 0.0f;
     }
 };
 
@@ -41,6 +51,7 @@ int main (int argc, char** argv)
     float reduction = 0.0f;
     juce::String message;
     bool relie = false;
+    int etatAuto = -1;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -73,9 +84,13 @@ int main (int argc, char** argv)
             relie = true;
         else if (option == "--auto-state")
         {
-            valeur();
-            std::cerr
-                << "corvelle-snapshot: --auto-state is not available yet (the Auto controller is not in this build); ignored\n";
+            const auto v = valeur();
+            using tormise::autoreglage::Auto;
+            const std::map<juce::String, int> etats { { "repos", Auto::repos }, { "ecoute", Auto::ecoute }, { "calcul", Auto::calcul },
+                                                      { "applique", Auto::applique }, { "echec", Auto::echec } };
+            if (etats.count (v) == 0)
+                return usage();
+            etatAuto = etats.at (v);
         }
         else
             return usage();
@@ -97,6 +112,8 @@ int main (int argc, char** argv)
         editeur->appliquerTheme (sombre);
         processeur.membre.relie.store (relie); // as if the analyser were connected
         EssaiEditeur::montrer (*editeur, reduction, message);
+        if (etatAuto >= 0)
+            EssaiEditeur::montrerAuto (*editeur, etatAuto);
 
         const auto image = editeur->createComponentSnapshot (editeur->getLocalBounds(), true, echelle);
         sortie.deleteFile();
