@@ -11,7 +11,7 @@ paquets=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
     lv2-dev lilv-utils liblilv-dev libsndfile1-dev
-    xvfb xauth x11-utils libgtk-3-bin dbus-x11
+    xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick
     python3 python3-fonttools python3-numpy python3-pil
     clang libclang-rt-14-dev
     lsp-plugins-lv2 zam-plugins calf-plugins x42-plugins ardour-lv2-plugins invada-studio-plugins-lv2 swh-lv2
