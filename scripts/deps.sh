@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (apt-get, through sudo when not
 # root). Only what is missing is installed.
+#   deps.sh           what building, running and testing need
+#   deps.sh --bench   also what the side-by-side benchmark against peer compressors needs
 set -euo pipefail
 paquets=(
     build-essential cmake ninja-build ccache pkg-config
@@ -14,9 +16,12 @@ paquets=(
     xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick
     python3 python3-fonttools python3-numpy python3-pil
     clang libclang-rt-14-dev
-    lsp-plugins-lv2 zam-plugins calf-plugins x42-plugins ardour-lv2-plugins invada-studio-plugins-lv2 swh-lv2
-    hyperfine sox valgrind
 )
+# `deps.sh --bench`: also the peer LV2 compressors and the tools of the side-by-side benchmark.
+if [ "${1:-}" = "--bench" ]; then
+    paquets+=(lsp-plugins-lv2 zam-plugins calf-plugins x42-plugins ardour-lv2-plugins invada-studio-plugins-lv2 swh-lv2
+              hyperfine sox valgrind)
+fi
 manquants=()
 for p in "${paquets[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
