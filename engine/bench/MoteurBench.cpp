@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Moteur.h"
+#include "SignalBanc.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,40 +12,8 @@
 
 namespace
 {
-constexpr int SECONDES = 2;
-constexpr double FS = 48000.0;
-
-// A drum-bus-like test signal: decaying bursts over a softer bed, left and right differing.
-struct Signal
-{
-    std::vector<float> g, d;
-    Signal()
-    {
-        const int n = (int)(SECONDES * FS);
-        g.resize ((size_t)n);
-        d.resize ((size_t)n);
-        uint32_t graine = 1;
-        auto alea = [&graine]
-        {
-            graine = graine * 1664525u + 1013904223u;
-            return (float)(graine >> 8) / 16777216.0f * 2.0f - 1.0f;
-        };
-        for (int i = 0; i < n; ++i)
-        {
-            const double t = i / FS;
-            const double env = std::exp (-std::fmod (t, 0.25) * 18.0);
-            const float lit = 0.2f * (float)std::sin (2 * M_PI * 110 * t);
-            g[(size_t)i] = (float)(0.9 * env) * alea() + lit;
-            d[(size_t)i] = (float)(0.8 * env) * alea() + 0.9f * lit;
-        }
-    }
-};
-
-const Signal& signal()
-{
-    static Signal s;
-    return s;
-}
+using corvelle::banc::FS;
+using corvelle::banc::signal;
 
 // Bus settings: -20 dB, 4:1, 10 ms attack; release 0.3 s or AUTO; filter off or 90 Hz.
 corvelle::Reglages reglages (bool autoRelease, bool filtre)
