@@ -563,21 +563,56 @@ Image peindreVitre (const Scene& scene)
     return image;
 }
 
-void dessinerPlaque (juce::Graphics& g, const Images& images, const Scene& scene, float reduction)
+namespace
+{
+    void preparerCache (CacheEcran& cache, const Image& fond, const Image& devant)
+    {
+        if (cache.source == fond.getPixelData() && cache.source != nullptr)
+            return;
+        const int w = fond.getWidth() / 2, h = fond.getHeight() / 2;
+        cache = {};
+        if (w <= 0 || h <= 0)
+            return;
+        auto reduire = [w, h] (const Image& source, Image::PixelFormat format)
+        {
+            Image copie (format, w, h, true, juce::SoftwareImageType());
+            juce::Graphics g (copie);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            if (source.isValid())
+                g.drawImage (source, Rectangle<float> ((float)w, (float)h));
+            return copie;
+        };
+        cache.fond = reduire (fond, Image::RGB); // opaque: blits as a plain copy
+        cache.devant = reduire (devant, Image::ARGB);
+        cache.source = fond.getPixelData();
+    }
+} // namespace
+
+void dessinerPlaque (juce::Graphics& g, const Image& fond, const Image& devant, Rectangle<int> plaque, Rectangle<int> vuGauche,
+                     Rectangle<int> vuDroit, float reduction, CacheEcran* cache)
 {
     juce::Graphics::ScopedSaveState etat (g);
     juce::Path coins;
-    coins.addRoundedRectangle (scene.plaque.toFloat(), 5.0f);
+    coins.addRoundedRectangle (plaque.toFloat(), 5.0f);
     g.reduceClipRegion (coins);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);
-    if (images.fond.isValid())
-        g.drawImage (images.fond, scene.plaque.toFloat());
-    aiguilleVu (g, scene.vuGauche.toFloat(), reduction);
-    aiguilleVu (g, scene.vuDroit.toFloat(), reduction);
+
+    const bool unPourUn = cache != nullptr && fond.isValid() && fond.getWidth() == 2 * plaque.getWidth() &&
+                          fond.getHeight() == 2 * plaque.getHeight() &&
+                          g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    if (unPourUn)
+        preparerCache (*cache, fond, devant);
+    const Image& dessous = unPourUn ? cache->fond : fond;
+    const Image& dessus = unPourUn ? cache->devant : devant;
+
+    if (dessous.isValid())
+        g.drawImage (dessous, plaque.toFloat());
+    aiguilleVu (g, vuGauche.toFloat(), reduction);
+    aiguilleVu (g, vuDroit.toFloat(), reduction);
     g.setOpacity (1.0f);
-    if (images.devant.isValid())
-        g.drawImage (images.devant, scene.plaque.toFloat());
+    if (dessus.isValid())
+        g.drawImage (dessus, plaque.toFloat());
 }
 
 Images construire (const Scene& scene)

@@ -94,9 +94,21 @@ void vieillir (juce::Image& fond, const juce::Image& impression, const Usure& us
 void peindreMateriel (juce::Image& fond, const Scene& scene, juce::Random& alea); // screws, marks, badge, VU dials
 juce::Image peindreVitre (const Scene& scene);
 
+// Half-scale copies of the two images for a display with one physical pixel per
+// logical pixel, made on the first paint after a build. Blitting them gives the
+// pixels that resampling the 2x images on every frame gives, at a fraction of
+// the cost; on a 2x display the images already blit one to one.
+struct CacheEcran
+{
+    juce::Image fond, devant;
+    const juce::ImagePixelData* source = nullptr; // the imageFond they were made from
+};
+
 // Blits the faceplate into `plaque` (window coordinates) clipped to its rounded
-// corners, with both needles showing `reduction` between the faceplate and the glass.
-void dessinerPlaque (juce::Graphics& g, const Images& images, const Scene& scene, float reduction);
+// corners, with both needles showing `reduction` between the faceplate and the
+// glass. Empty images are skipped.
+void dessinerPlaque (juce::Graphics& g, const juce::Image& fond, const juce::Image& devant, juce::Rectangle<int> plaque,
+                     juce::Rectangle<int> vuGauche, juce::Rectangle<int> vuDroit, float reduction, CacheEcran* cache = nullptr);
 
 // The screw centres of a W × H faceplate: top left, bottom left, top right, bottom right.
 std::array<juce::Point<float>, 4> vis (float W, float H);

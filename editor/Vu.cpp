@@ -261,6 +261,8 @@ void devantVu (juce::Graphics& g, Rectangle<float> r, int graine)
     const float lampesX[] = {fx + 0.095f * fw, fx + 0.905f * fw};
     const float lampeY = fy + 0.916f * fh;
     juce::Random alea (graine);
+    if (F.isEmpty())
+        return; // no face, no glass: not even the 5 px of frame around it
 
     {
         juce::Graphics::ScopedSaveState etat (g);

@@ -64,12 +64,13 @@ void comparerAuGolden (const juce::Image& rendu, const juce::String& nom, double
 }
 
 // The faceplate as the window shows it (logical px), needles at `reduction`.
-juce::Image rendrePlaque (const facade::Images& images, const facade::Scene& scene, float reduction)
+juce::Image rendrePlaque (const facade::Images& images, const facade::Scene& scene, float reduction,
+                          facade::CacheEcran* cache = nullptr)
 {
     juce::Image image (juce::Image::ARGB, scene.plaque.getWidth(), scene.plaque.getHeight(), true);
     juce::Graphics g (image);
     g.setOrigin (-scene.plaque.getPosition());
-    facade::dessinerPlaque (g, images, scene, reduction);
+    facade::dessinerPlaque (g, images.fond, images.devant, scene.plaque, scene.vuGauche, scene.vuDroit, reduction, cache);
     return image;
 }
 } // namespace
@@ -80,4 +81,25 @@ TEST (Golden, Faceplate)
     const auto scene = sceneLivree();
     const auto images = facade::construire (scene);
     comparerAuGolden (rendrePlaque (images, scene, 3.0f), "facade", 1.5);
+}
+
+TEST (Golden, HalfScaleCacheGivesTheSamePicture)
+{
+    assurerJuce();
+    const auto scene = sceneLivree();
+    const auto images = facade::construire (scene);
+    facade::CacheEcran cache;
+    for (const float reduction : {0.0f, 7.5f})
+    {
+        const auto direct = rendrePlaque (images, scene, reduction);
+        const auto viaCache = rendrePlaque (images, scene, reduction, &cache);
+        ASSERT_TRUE (cache.fond.isValid());
+        // Equal but for rounding in a few hundred channels (a mean well under 1/100 of a level).
+        EXPECT_LT (ecartMoyen (viaCache, direct), 0.005) << reduction;
+    }
+    // A rebuild replaces the cached copies.
+    const auto avant = cache.fond;
+    const auto autres = facade::construire (scene);
+    rendrePlaque (autres, scene, 0.0f, &cache);
+    EXPECT_NE (cache.fond.getPixelData(), avant.getPixelData());
 }

@@ -43,7 +43,7 @@ int main (int argc, char** argv)
     {
         juce::Graphics g (plaque);
         g.addTransform (juce::AffineTransform::translation (-16.0f, -56.0f).scaled (2.0f));
-        facade::dessinerPlaque (g, images, scene, reduction);
+        facade::dessinerPlaque (g, images.fond, images.devant, scene.plaque, scene.vuGauche, scene.vuDroit, reduction);
     }
     const bool ok = ecrire (images.fond, dossier.getChildFile ("fond.png")) &&
                     ecrire (images.devant, dossier.getChildFile ("devant.png")) &&
