@@ -11,4 +11,7 @@ flock 9
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$racine" -B "$build" -G Ninja ${CORVELLE_CMAKE_ARGS:-}
 fi
-cmake --build "$build" -j "${CORVELLE_JOBS:-2}" "$@"
+# Arguments are target names; none builds everything.
+cibles=()
+[ $# -gt 0 ] && cibles=(--target "$@")
+cmake --build "$build" -j "${CORVELLE_JOBS:-2}" "${cibles[@]}"

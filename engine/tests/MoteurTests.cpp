@@ -1,3 +1,361 @@
 #include "Moteur.h"
+#include "MoteurReference.h"
+
 #include <gtest/gtest.h>
-TEST (Moteur, placeholder_removed_soon) { corvelle::Moteur m; m.preparer (48000, 512, 2); EXPECT_EQ (m.reductionDb.load(), 0.0f); }
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+using corvelle::Moteur;
+using corvelle::Reglages;
+
+namespace
+{
+constexpr double FS = 48000.0;
+
+struct Stereo
+{
+    std::vector<float> g, d;
+    explicit Stereo (int n, float v = 0.0f) : g ((size_t) n, v), d ((size_t) n, v) {}
+    float* const* canaux()
+    {
+        ptr[0] = g.data();
+        ptr[1] = d.data();
+        return ptr;
+    }
+    float* ptr[2] {};
+};
+
+Moteur& pret (Moteur& m, double fs = FS)
+{
+    m.preparer (fs, 512, 2);
+    return m;
+}
+
+Reglages bus (float seuil, float ratio = 4.0f)
+{
+    Reglages r;
+    r.thresholdDb = seuil;
+    r.ratio = ratio;
+    r.attackMs = 0.1f;
+    r.releaseS = 0.1f;
+    r.makeUpDb = 0.0f;
+    r.mixPct = 100.0f;
+    r.scHpfHz = 0.0f;
+    return r;
+}
+
+// Runs `secondes` of a constant level through the engine (both channels).
+void dc (Moteur& m, float niveau, double secondes, const Reglages& r)
+{
+    const int n = 480;
+    for (int k = 0; k < (int) (secondes * FS / n); ++k)
+    {
+        Stereo s (n, niveau);
+        m.traiter (s.canaux(), 2, n, r);
+    }
+}
+
+float dbVersLin (double db) { return (float) std::pow (10.0, db / 20.0); }
+} // namespace
+
+TEST (CourbeStatique, PenteEtGenou)
+{
+    struct Cas
+    {
+        double x, s, K, attendu;
+    };
+    const Cas cas[] = {
+        { -10.0, 0.75, 4.0, 0.0 },                  // below the knee
+        { -2.0, 0.75, 4.0, 0.0 },                   // lower edge of the knee
+        { 0.0, 0.75, 4.0, 0.75 * 4.0 / 8.0 },       // middle of the knee: s·(K/2)²/(2K)
+        { 2.0, 0.75, 4.0, 1.5 },                    // upper edge: s·x
+        { 10.0, 0.5, 6.0, 5.0 },                    // 2:1 above its 6 dB knee
+        { 1.0, 0.9, 3.0, 0.9 * 2.5 * 2.5 / 6.0 },   // 10:1 inside its 3 dB knee
+        { 1000.0, 0.9, 3.0, 120.0 },                // capped
+    };
+    for (const auto& c : cas)
+        EXPECT_NEAR (corvelle::courbeStatique (c.x, c.s, c.K), c.attendu, 1e-12) << "x=" << c.x;
+}
+
+TEST (Reglages, CransEtBornes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Cas
+    {
+        Reglages r;
+        double seuil;
+        int ratio, attack, release, hpf;
+        double makeUp, mix;
+    };
+    auto r = [] (float t, float ra, float at, float re, float mu, float mx, float hp) { return Reglages { t, ra, at, re, mu, mx, hp }; };
+    const int AUTO = corvelle::ReglagesNets::RELEASE_AUTO;
+    const Cas cas[] = {
+        { r (-10, 3.0f, 2.0f, 0.45f, 0, 100, 39.9f), -10, 1, 3, 2, -1, 0, 1 }, // 3 → 4:1, 2 ms → 3 ms, 0.45 s → 0.6 s
+        { r (-40, 7.0f, 0, 0, -3, -5, 40), -30, 2, 4, AUTO, 0, 0, 0 },          // 7 → 10:1; 0 → defaults; 40 Hz → 60
+        { r (10, 0, -1, -1, 30, 150, 120), 6, 1, 4, AUTO, 2, 20, 1 },          // 120 Hz → 150
+        { r (nan, nan, nan, nan, nan, nan, nan), 0, 1, 4, AUTO, -1, 0, 1 },   // NaN defaults
+        { r (-inf, inf, inf, inf, inf, 50, inf), -30, 2, 5, 3, 2, 20, 0.5 },  // huge values snap to the top step
+        { r (0, 2.83f, 0.1f, 1.2f, 0.05f, 0, 60), 0, 1, 0, 3, 0, 0.05f, 0 }, // just above the geometric mean of 2 and 4
+    };
+    for (size_t i = 0; i < std::size (cas); ++i)
+    {
+        const auto& c = cas[i];
+        const auto n = corvelle::nettoyer (c.r);
+        EXPECT_EQ (n.thresholdDb, c.seuil) << i;
+        EXPECT_EQ (n.ratioIndex, c.ratio) << i;
+        EXPECT_EQ (n.attackIndex, c.attack) << i;
+        EXPECT_EQ (n.releaseIndex, c.release) << i;
+        EXPECT_EQ (n.hpfIndex, c.hpf) << i;
+        EXPECT_NEAR (n.makeUpDb, c.makeUp, 1e-6) << i;
+        EXPECT_NEAR (n.mix, c.mix, 1e-12) << i;
+    }
+    // A tie goes to the smaller step: exactly between 2 and 8 in the log sense is 4.
+    const float steps[] = { 2.0f, 8.0f };
+    EXPECT_EQ (corvelle::crantLePlusProche (4.0, steps, 2), 0);
+}
+
+TEST (Moteur, ReductionEnRegimePermanent)
+{
+    struct Cas
+    {
+        float ratio;
+        double dessus, attendu;
+    };
+    // DC 10 dB over the threshold at 4:1 settles at 7.5 dB; at the threshold, inside
+    // the 4 dB knee, at 0.75·2²/8; 2:1 and 10:1 above their knees.
+    const Cas cas[] = { { 4, 10, 7.5 }, { 4, 0, 0.375 }, { 2, 10, 5 }, { 10, 10, 9 }, { 4, -5, 0 } };
+    for (const auto& c : cas)
+    {
+        Moteur m;
+        pret (m);
+        dc (m, dbVersLin (-20 + c.dessus), 2.0, bus (-20, c.ratio));
+        EXPECT_NEAR (m.reductionDb.load(), c.attendu, 2e-3) << c.ratio << ":1, " << c.dessus << " dB over";
+    }
+}
+
+TEST (Moteur, SansPreparerNiBlocVideRienNeBouge)
+{
+    Moteur m;
+    Stereo s (64, 0.9f);
+    m.traiter (s.canaux(), 2, 64, bus (-30));
+    EXPECT_EQ (s.g[10], 0.9f);
+    pret (m);
+    m.traiter (s.canaux(), 2, 0, bus (-30));
+    float* nul[2] = { s.g.data(), nullptr };
+    m.traiter (nul, 2, 64, bus (-30));
+    m.traiter (nullptr, 2, 64, bus (-30));
+    EXPECT_EQ (s.g[10], 0.9f);
+    EXPECT_EQ (m.reductionDb.load(), 0.0f);
+}
+
+TEST (Moteur, CanauxMonoStereoEtTrois)
+{
+    // Mono: the second pointer is ignored, even if null.
+    {
+        Moteur m;
+        pret (m);
+        std::vector<float> a (256, 0.5f);
+        float* ch[2] = { a.data(), nullptr };
+        m.traiter (ch, 1, 256, bus (-30));
+        EXPECT_LT (a[255], 0.5f);
+    }
+    // Three channels: the third is never touched; a peak on the left alone reduces both.
+    {
+        Moteur m;
+        pret (m);
+        std::vector<float> g (256, 0.5f), d (256, 0.01f), t (256, 0.5f);
+        float* ch[3] = { g.data(), d.data(), t.data() };
+        m.traiter (ch, 3, 256, bus (-30));
+        EXPECT_EQ (t[255], 0.5f);
+        EXPECT_LT (g[255], 0.5f);
+        EXPECT_FLOAT_EQ (d[255] / 0.01f, g[255] / 0.5f); // one gain for both channels
+    }
+}
+
+TEST (Moteur, PremierBlocImmediatPuisLissage)
+{
+    Moteur m;
+    pret (m);
+    Stereo s (8, 0.0f);
+    m.traiter (s.canaux(), 2, 8, bus (-20));
+    EXPECT_EQ (m.courbeCourante().thresholdDb, -20.0); // first block: at once
+    EXPECT_FALSE (m.lisseEnCours());
+
+    m.traiter (s.canaux(), 2, 1, bus (-10));
+    EXPECT_TRUE (m.lisseEnCours());
+    const double c = 1.0 - std::exp (-1.0 / (0.005 * FS));
+    EXPECT_NEAR (m.courbeCourante().thresholdDb, -20.0 + 10.0 * c, 1e-12);
+
+    Stereo long_ (4800, 0.0f);
+    m.traiter (long_.canaux(), 2, 4800, bus (-10));
+    EXPECT_EQ (m.courbeCourante().thresholdDb, -10.0); // snapped to the target
+    EXPECT_FALSE (m.lisseEnCours());
+}
+
+TEST (Moteur, MixZeroIdentiqueAuBitPres)
+{
+    Moteur m;
+    pret (m);
+    auto r = bus (-30);
+    r.mixPct = 0;
+    std::mt19937 gen (3);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    Stereo s (1024);
+    for (int i = 0; i < 1024; ++i)
+        s.g[(size_t) i] = s.d[(size_t) i] = u (gen);
+    const auto avant = s.g;
+    m.traiter (s.canaux(), 2, 1024, r);
+    EXPECT_EQ (s.g, avant);
+    EXPECT_GT (m.reductionDb.load(), 0.0f); // the detector still ran
+
+    // From 100 % to 0 the mix glides (output written) and then stops writing.
+    Moteur m2;
+    pret (m2);
+    Stereo a (256, 0.5f);
+    m2.traiter (a.canaux(), 2, 256, bus (-30));
+    Stereo b (4800, 0.5f);
+    m2.traiter (b.canaux(), 2, 4800, r);
+    EXPECT_NE (b.g[10], 0.5f);
+    EXPECT_FLOAT_EQ (b.g[4799], 0.5f);
+    Stereo c (64, 0.5f);
+    m2.traiter (c.canaux(), 2, 64, r);
+    EXPECT_EQ (c.g[63], 0.5f);
+}
+
+TEST (Moteur, GainsDeMakeUpEtDeMix)
+{
+    struct Cas
+    {
+        float mix;
+        double gain;
+    };
+    const double g6 = std::pow (10.0, 6.0 / 20.0);
+    const Cas cas[] = { { 100, g6 }, { 50, 0.5 * g6 + 0.5 }, { 0, 1.0 } };
+    for (const auto& c : cas)
+    {
+        Moteur m;
+        pret (m);
+        auto r = bus (6);
+        r.makeUpDb = 6;
+        r.mixPct = c.mix;
+        Stereo s (64, 0.01f); // far below the threshold: no compression
+        m.traiter (s.canaux(), 2, 64, r);
+        EXPECT_NEAR (s.g[63], 0.01 * c.gain, 1e-7) << "mix " << c.mix;
+    }
+}
+
+TEST (Moteur, ChangementDeReleaseSansRemiseAZero)
+{
+    Moteur m;
+    pret (m);
+    auto r = bus (-30);
+    r.releaseS = 1.2f;
+    dc (m, 0.5f, 0.5, r);
+    const float avant = m.reductionDb.load();
+    ASSERT_GT (avant, 5.0f);
+    r.releaseS = 0; // AUTO
+    Stereo s (1, 0.5f);
+    m.traiter (s.canaux(), 2, 1, r);
+    EXPECT_NEAR (m.reductionDb.load(), avant, 0.1);
+    r.releaseS = 0.3f;
+    m.traiter (s.canaux(), 2, 1, r);
+    EXPECT_NEAR (m.reductionDb.load(), avant, 0.1);
+}
+
+TEST (Moteur, EntreeNonFinie)
+{
+    Moteur m;
+    pret (m);
+    auto r = bus (-30);
+    r.scHpfHz = 90;
+    Stereo s (64, 0.5f);
+    s.g[3] = std::numeric_limits<float>::quiet_NaN();
+    s.d[5] = std::numeric_limits<float>::infinity();
+    m.traiter (s.canaux(), 2, 64, r);
+    EXPECT_TRUE (std::isnan (s.g[3])); // passes through
+    // The filter states made non-finite are cleared; the engine recovers.
+    EXPECT_TRUE (std::isfinite (m.etatFiltre (0, 1)));
+    EXPECT_TRUE (std::isfinite (m.reductionDb.load()));
+    Stereo propre (4800, 0.5f);
+    m.traiter (propre.canaux(), 2, 4800, r);
+    EXPECT_TRUE (std::isfinite (propre.g[4799]));
+    EXPECT_GT (propre.g[4799], 0.0f);
+}
+
+TEST (Moteur, FiltreOffNAvancePasSesEtats)
+{
+    Moteur m;
+    pret (m);
+    auto r = bus (-30);
+    r.scHpfHz = 39.9f;
+    Stereo s (64, 0.5f);
+    m.traiter (s.canaux(), 2, 64, r);
+    EXPECT_EQ (m.etatFiltre (0, 0), 0.0);
+    r.scHpfHz = 40;
+    m.traiter (s.canaux(), 2, 64, r);
+    EXPECT_NE (m.etatFiltre (0, 0), 0.0);
+    // A low-frequency-only signal is ignored by the detector once the filter is on.
+    Moteur f;
+    pret (f);
+    r.scHpfHz = 150;
+    for (int k = 0; k < 100; ++k)
+    {
+        Stereo b (480);
+        for (int i = 0; i < 480; ++i)
+            b.g[(size_t) i] = b.d[(size_t) i] = 0.05f * (float) std::sin (2 * M_PI * 20 * (k * 480 + i) / FS);
+        f.traiter (b.canaux(), 2, 480, r);
+    }
+    EXPECT_LT (f.reductionDb.load(), 0.5f);
+}
+
+// The shipped engine against the plain one: random signals, levels, silences and
+// settings that change every block, mono and stereo, odd block sizes.
+TEST (Moteur, AccordAvecLeMoteurSimple)
+{
+    std::mt19937 gen (7);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (int essai = 0; essai < 12; ++essai)
+    {
+        const int canaux = essai % 3 == 0 ? 1 : 2;
+        const double fs = essai % 4 == 1 ? 44100.0 : 96000.0 - 48000.0 * (essai % 2);
+        Moteur m;
+        m.preparer (fs, 512, canaux);
+        corvelle::test::MoteurSimple ref;
+        ref.preparer (fs);
+        double phase = 0;
+        float pire = 0;
+        Reglages r;
+        for (int bloc = 0; bloc < 200; ++bloc)
+        {
+            const int n = 1 + (int) (u (gen) * 700);
+            if (bloc % 5 == 0) // most blocks keep the settings, so the fast paths run too
+            {
+                const float ratios[] = { 2, 4, 10, 0, 3 };
+                r = Reglages { -30 + 36 * u (gen), ratios[(int) (u (gen) * 4.99f)], 0.05f + 40 * u (gen), -0.2f + 1.6f * u (gen),
+                               u (gen) < 0.7f ? 0.0f : 20 * u (gen), u (gen) < 0.2f ? 0.0f : 100 * u (gen),
+                               u (gen) < 0.5f ? 0.0f : 200 * u (gen) };
+            }
+            const float niveau = u (gen) < 0.15f ? 0.0005f : std::pow (10.0f, (-50 + 50 * u (gen)) / 20);
+            std::vector<float> a ((size_t) n), b ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                phase += 2 * M_PI * 220 / fs;
+                a[(size_t) i] = niveau * (float) std::sin (phase) + niveau * 0.3f * (u (gen) - 0.5f);
+                b[(size_t) i] = 0.7f * niveau * (float) std::sin (phase * 1.5);
+            }
+            auto a2 = a, b2 = b;
+            float* p1[2] = { a.data(), b.data() };
+            float* p2[2] = { a2.data(), b2.data() };
+            m.traiter (p1, canaux, n, r);
+            ref.traiter (p2, canaux, n, r);
+            for (int i = 0; i < n; ++i)
+                pire = std::max ({ pire, std::abs (a[(size_t) i] - a2[(size_t) i]), std::abs (b[(size_t) i] - b2[(size_t) i]) });
+            ASSERT_EQ (m.reductionDb.load(), ref.reduction) << "essai " << essai << " bloc " << bloc;
+        }
+        EXPECT_EQ (pire, 0.0f) << "essai " << essai;
+    }
+}

@@ -6,16 +6,18 @@ namespace corvelle::test
 {
 namespace
 {
-    struct EnvironnementJuce : ::testing::Environment
-    {
-        void SetUp() override { assurerJuce(); }
-    };
-
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI>& initialiseur()
     {
         static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> i;
         return i;
     }
+
+    struct EnvironnementJuce : ::testing::Environment
+    {
+        void SetUp() override { assurerJuce(); }
+        // JUCE's singletons must go before the C++ run-time's own static destruction.
+        void TearDown() override { initialiseur().reset(); }
+    };
 
     [[maybe_unused]] const auto* const enregistre = ::testing::AddGlobalTestEnvironment (new EnvironnementJuce);
 } // namespace

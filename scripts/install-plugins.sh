@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Copies the built VST3 and LV2 bundles into the user's plug-in folders.
+set -euo pipefail
+build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
+artefacts=$(find "$build/Corvelle_artefacts" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+[ -d "$artefacts/VST3/Corvelle.vst3" ] || { echo "install-plugins: no VST3 bundle under $artefacts" >&2; exit 1; }
+[ -d "$artefacts/LV2/Corvelle.lv2" ] || { echo "install-plugins: no LV2 bundle under $artefacts" >&2; exit 1; }
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Corvelle.vst3" "$HOME/.lv2/Corvelle.lv2"
+cp -r "$artefacts/VST3/Corvelle.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/Corvelle.lv2" "$HOME/.lv2/"
+echo "Installed: $HOME/.vst3/Corvelle.vst3 and $HOME/.lv2/Corvelle.lv2"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The same set-up as run.sh, then every test. Options:
+#   --asan          AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+#   --tsan          ThreadSanitizer build (build-tsan/)
+#   --fuzz SECONDS  run each fuzz target for SECONDS after the suite
+set -euo pipefail
+cd "$(dirname "$0")"
+racine=$(pwd)
+
+mode=""
+fuzz=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --asan) mode=asan ;;
+        --tsan) mode=tsan ;;
+        --fuzz) fuzz="${2:?--fuzz needs a number of seconds}"; shift ;;
+        *) echo "test.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+./scripts/deps.sh
+
+build="$racine/build"
+if [ -n "$mode" ]; then
+    build="$racine/build-$mode"
+    export CORVELLE_CMAKE_ARGS="-DCORVELLE_SANITIZE=$mode -DCORVELLE_BENCH=OFF"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$racine/tests/sanitizers/tsan.supp"
+    export LSAN_OPTIONS="suppressions=$racine/tests/sanitizers/lsan.supp"
+fi
+CORVELLE_BUILD_DIR="$build" ./scripts/build.sh
+if [ -z "$mode" ]; then
+    ./scripts/install-plugins.sh "$build"
+fi
+
+ctest --test-dir "$build" --output-on-failure --timeout 600
+
+if [ -n "$fuzz" ] && [ -x "$racine/scripts/fuzz.sh" ]; then
+    "$racine/scripts/fuzz.sh" "$fuzz"
+fi

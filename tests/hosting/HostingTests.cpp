@@ -1,0 +1,199 @@
+// The built plug-in binaries, loaded as a host loads them: JUCE's VST3 and LV2
+// hosting, the seven parameters, the audio against the engine, and the state.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include "Moteur.h"
+
+#include <cstdlib>
+
+namespace
+{
+struct Juce
+{
+    Juce() { juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread(); }
+    juce::ScopedJuceInitialiser_GUI init;
+};
+
+std::unique_ptr<Juce>& juceGlobal()
+{
+    static std::unique_ptr<Juce> j;
+    return j;
+}
+
+Juce& juceAuPret()
+{
+    if (juceGlobal() == nullptr)
+        juceGlobal() = std::make_unique<Juce>();
+    return *juceGlobal();
+}
+
+// JUCE's singletons must go before the C++ run-time's own static destruction.
+struct FinJuce : ::testing::Environment
+{
+    void TearDown() override { juceGlobal().reset(); }
+};
+[[maybe_unused]] const auto* const finJuce = ::testing::AddGlobalTestEnvironment (new FinJuce);
+
+// JUCE's LV2 hosting only looks in ~/.lv2 and the system folders: give it a
+// home of its own holding a link to the freshly built bundle.
+juce::File maisonLv2()
+{
+    static const juce::File maison = [] {
+        auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvelle-hote", "");
+        dossier.getChildFile (".lv2").createDirectory();
+        juce::File (CORVELLE_LV2).createSymbolicLink (dossier.getChildFile (".lv2/Corvelle.lv2"), true);
+        setenv ("HOME", dossier.getFullPathName().toRawUTF8(), 1);
+        return dossier;
+    }();
+    return maison;
+}
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::unique_ptr<juce::AudioPluginInstance> charger (Format f, double sr = 48000.0, int bloc = 512)
+{
+    juceAuPret();
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::String fichier;
+    if (f == Format::vst3)
+    {
+        format = std::make_unique<juce::VST3PluginFormat>();
+        // The bundle holding Contents/<arch>/Corvelle.so.
+        fichier = juce::File (CORVELLE_VST3_SO).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+    }
+    else
+    {
+        maisonLv2();
+        format = std::make_unique<juce::LV2PluginFormat>();
+        fichier = CORVELLE_LV2URI;
+    }
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile (types, fichier);
+    if (types.isEmpty())
+    {
+        ADD_FAILURE() << "no plug-in found for " << fichier;
+        return nullptr;
+    }
+    juce::String erreur;
+    auto instance = format->createInstanceFromDescription (*types[0], sr, bloc, erreur);
+    if (instance == nullptr)
+        ADD_FAILURE() << "cannot instantiate " << fichier << ": " << erreur;
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay (sr, bloc);
+    }
+    return instance;
+}
+
+juce::AudioProcessorParameter* parNom (juce::AudioPluginInstance& p, const juce::String& nom)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == nom)
+            return param;
+    return nullptr;
+}
+
+class Hote : public ::testing::TestWithParam<Format>
+{
+};
+
+std::string nomFormat (const ::testing::TestParamInfo<Format>& i)
+{
+    return i.param == Format::vst3 ? "VST3" : "LV2";
+}
+} // namespace
+
+TEST_P (Hote, SeptParametres)
+{
+    auto p = charger (GetParam());
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getName(), "Corvelle");
+    const char* noms[] = { "Threshold", "Ratio", "Attack", "Release", "Make-Up", "Mix", "SC HPF" };
+    const float defauts[] = { 20.0f / 36.0f, 0.5f, 0.8f, 1.0f, 0.0f, 1.0f, 0.0f }; // normalised
+    int trouves = 0;
+    for (int i = 0; i < 7; ++i)
+    {
+        auto* param = parNom (*p, noms[i]);
+        ASSERT_NE (param, nullptr) << noms[i];
+        EXPECT_NEAR (param->getValue(), defauts[i], 1e-6) << noms[i];
+        EXPECT_TRUE (param->isAutomatable()) << noms[i];
+        ++trouves;
+    }
+    EXPECT_EQ (trouves, 7);
+    if (GetParam() == Format::vst3)
+    {
+        // Value texts come from the plug-in itself.
+        EXPECT_EQ (parNom (*p, "Threshold")->getText ((0.1f + 30.0f) / 36.0f, 100), "+0.1");
+        EXPECT_EQ (parNom (*p, "Ratio")->getText (1.0f, 100), "10:1");
+        EXPECT_EQ (parNom (*p, "Release")->getText (1.0f, 100), "Auto");
+    }
+    EXPECT_EQ (p->getLatencySamples(), 0);
+}
+
+TEST_P (Hote, AudioCommeLeMoteur)
+{
+    auto p = charger (GetParam());
+    ASSERT_NE (p, nullptr);
+    parNom (*p, "Threshold")->setValueNotifyingHost ((-24.0f + 30.0f) / 36.0f);
+    parNom (*p, "SC HPF")->setValueNotifyingHost (2.0f / 3.0f); // 90 Hz
+
+    corvelle::Moteur m;
+    m.preparer (48000.0, 512, 2);
+    corvelle::Reglages r;
+    r.thresholdDb = -24.0f;
+    r.scHpfHz = 90.0f;
+
+    juce::Random alea (11);
+    juce::MidiBuffer midi;
+    float pire = 0.0f, reductionMax = 0.0f;
+    for (int bloc = 0; bloc < 40; ++bloc)
+    {
+        juce::AudioBuffer<float> b (2, 512);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                b.setSample (c, i, 0.7f * (alea.nextFloat() * 2.0f - 1.0f) * (bloc % 8 < 4 ? 1.0f : 0.05f));
+        juce::AudioBuffer<float> attendu (b);
+        p->processBlock (b, midi);
+        float* ch[2] = { attendu.getWritePointer (0), attendu.getWritePointer (1) };
+        m.traiter (ch, 2, 512, r);
+        reductionMax = std::max (reductionMax, m.reductionDb.load());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                pire = std::max (pire, std::abs (b.getSample (c, i) - attendu.getSample (c, i)));
+    }
+    EXPECT_GT (reductionMax, 3.0f); // the signal really was compressed
+    EXPECT_LE (pire, 2e-6f);
+}
+
+TEST_P (Hote, EtatAllerRetour)
+{
+    auto a = charger (GetParam());
+    auto b = charger (GetParam());
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    parNom (*a, "Threshold")->setValueNotifyingHost ((-18.5f + 30.0f) / 36.0f);
+    parNom (*a, "Attack")->setValueNotifyingHost (0.2f);
+    parNom (*a, "Mix")->setValueNotifyingHost (0.42f);
+    // A host delivers parameter changes to the plug-in with the next block.
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    juce::MidiBuffer midi;
+    a->processBlock (silence, midi);
+    juce::MemoryBlock etat;
+    a->getStateInformation (etat);
+    ASSERT_GT (etat.getSize(), 0u);
+    b->setStateInformation (etat.getData(), (int) etat.getSize());
+    b->processBlock (silence, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    for (const char* nom : { "Threshold", "Attack", "Mix", "Ratio", "Release", "Make-Up", "SC HPF" })
+        EXPECT_NEAR (parNom (*b, nom)->getValue(), parNom (*a, nom)->getValue(), 1e-6) << nom;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Hote, ::testing::Values (Format::vst3, Format::lv2), nomFormat);
