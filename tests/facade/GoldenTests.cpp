@@ -1,6 +1,6 @@
 // The finished faceplate against a stored picture, within a tolerance.
 // CORVELLE_GOLDEN=1 rewrites the stored picture; a failing render is written
-// beside it as <name>-echec.png for review.
+// beside it as <name>.echec.png for review.
 
 #include "Scene.h"
 #include "support/Support.h"
@@ -15,7 +15,7 @@ namespace
 {
 juce::File dossierGolden()
 {
-    return juce::File (CORVELLE_SOURCE_DIR).getChildFile ("tests/golden");
+    return juce::File (CORVELLE_SOURCE_DIR).getChildFile ("tests/golden/facade");
 }
 
 // Mean absolute difference per channel (0 … 255) over the whole picture, or -1 when the sizes differ.
@@ -57,7 +57,7 @@ void comparerAuGolden (const juce::Image& rendu, const juce::String& nom, double
     const double ecart = ecartMoyen (rendu, attendu.convertedToFormat (juce::Image::ARGB));
     if (ecart < 0.0 || ecart > tolerance)
     {
-        const auto echec = dossierGolden().getChildFile (nom + "-echec.png");
+        const auto echec = dossierGolden().getChildFile (nom + ".echec.png");
         ecrirePng (rendu, echec);
         FAIL() << nom << ": mean difference " << ecart << " > " << tolerance << ", render written to " << echec.getFullPathName();
     }
@@ -80,7 +80,8 @@ TEST (Golden, Faceplate)
     assurerJuce();
     const auto scene = sceneLivree();
     const auto images = facade::construire (scene);
-    comparerAuGolden (rendrePlaque (images, scene, 3.0f), "facade", 1.5);
+    // Tight enough that a missing needle (a mean of about 0.1) fails.
+    comparerAuGolden (rendrePlaque (images, scene, 3.0f), "plaque", 0.05);
 }
 
 TEST (Golden, HalfScaleCacheGivesTheSamePicture)
