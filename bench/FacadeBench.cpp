@@ -77,7 +77,13 @@ void BM_RepeindreVus (benchmark::State& etat)
         reduction = reduction > 20.0f ? 0.0f : reduction + 0.37f;
     }
 }
-BENCHMARK (BM_RepeindreVus)->Args ({1, 1})->Args ({1, 0})->Args ({2, 0})->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+BENCHMARK (BM_RepeindreVus)
+    ->Args ({1, 1})
+    ->Args ({1, 0})
+    ->Args ({2, 1})
+    ->Args ({2, 0})
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
 
 // The live part alone: the two needles.
 void BM_Aiguilles (benchmark::State& etat)
@@ -96,15 +102,3 @@ void BM_Aiguilles (benchmark::State& etat)
 }
 BENCHMARK (BM_Aiguilles)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 } // namespace
-
-// Every bench/*.cpp goes into one executable; the entry point is weak so that
-// a file defining BENCHMARK_MAIN() takes precedence over this one.
-__attribute__ ((weak)) int main (int argc, char** argv)
-{
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

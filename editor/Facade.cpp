@@ -565,26 +565,33 @@ Image peindreVitre (const Scene& scene)
 
 namespace
 {
-    void preparerCache (CacheEcran& cache, const Image& fond, const Image& devant)
+    void preparerCache (CacheEcran& cache, const Image& fond, const Image& devant, int echelle)
     {
-        if (cache.source == fond.getPixelData() && cache.source != nullptr)
+        if (cache.source == fond.getPixelData() && cache.echelle == echelle)
             return;
-        const int w = fond.getWidth() / 2, h = fond.getHeight() / 2;
         cache = {};
-        if (w <= 0 || h <= 0)
-            return;
-        auto reduire = [w, h] (const Image& source, Image::PixelFormat format)
+        if (echelle == 2)
         {
-            Image copie (format, w, h, true, juce::SoftwareImageType());
-            juce::Graphics g (copie);
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            if (source.isValid())
-                g.drawImage (source, Rectangle<float> ((float)w, (float)h));
-            return copie;
-        };
-        cache.fond = reduire (fond, Image::RGB); // opaque: blits as a plain copy
-        cache.devant = reduire (devant, Image::ARGB);
+            cache.fond = fond.convertedToFormat (Image::RGB);
+            cache.devant = devant;
+        }
+        else
+        {
+            const int w = fond.getWidth() / 2, h = fond.getHeight() / 2;
+            auto reduire = [w, h] (const Image& source, Image::PixelFormat format)
+            {
+                Image copie (format, w, h, true, juce::SoftwareImageType());
+                juce::Graphics g (copie);
+                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                if (source.isValid())
+                    g.drawImage (source, Rectangle<float> ((float)w, (float)h));
+                return copie;
+            };
+            cache.fond = reduire (fond, Image::RGB); // opaque: blits as a plain copy
+            cache.devant = reduire (devant, Image::ARGB);
+        }
         cache.source = fond.getPixelData();
+        cache.echelle = echelle;
     }
 } // namespace
 
@@ -598,13 +605,14 @@ void dessinerPlaque (juce::Graphics& g, const Image& fond, const Image& devant, 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);
 
-    const bool unPourUn = cache != nullptr && fond.isValid() && fond.getWidth() == 2 * plaque.getWidth() &&
-                          fond.getHeight() == 2 * plaque.getHeight() &&
-                          g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-    if (unPourUn)
-        preparerCache (*cache, fond, devant);
-    const Image& dessous = unPourUn ? cache->fond : fond;
-    const Image& dessus = unPourUn ? cache->devant : devant;
+    const float physique = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int echelle = physique == 1.0f ? 1 : (physique == 2.0f ? 2 : 0);
+    const bool copies = cache != nullptr && echelle != 0 && fond.isValid() && fond.getWidth() == 2 * plaque.getWidth() &&
+                        fond.getHeight() == 2 * plaque.getHeight() && fond.getWidth() > 1 && fond.getHeight() > 1;
+    if (copies)
+        preparerCache (*cache, fond, devant, echelle);
+    const Image& dessous = copies ? cache->fond : fond;
+    const Image& dessus = copies ? cache->devant : devant;
 
     if (dessous.isValid())
         g.drawImage (dessous, plaque.toFloat());

@@ -94,14 +94,16 @@ void vieillir (juce::Image& fond, const juce::Image& impression, const Usure& us
 void peindreMateriel (juce::Image& fond, const Scene& scene, juce::Random& alea); // screws, marks, badge, VU dials
 juce::Image peindreVitre (const Scene& scene);
 
-// Half-scale copies of the two images for a display with one physical pixel per
-// logical pixel, made on the first paint after a build. Blitting them gives the
-// pixels that resampling the 2x images on every frame gives, at a fraction of
-// the cost; on a 2x display the images already blit one to one.
+// Copies of the two images made for the display on the first paint after a
+// build: at one physical pixel per logical pixel, half-scale copies, whose blit
+// gives the pixels that resampling the 2x images on every frame gives, at a
+// fraction of the cost; at two, an opaque-format copy of the faceplate, which
+// blits as a plain copy instead of a blend.
 struct CacheEcran
 {
     juce::Image fond, devant;
     const juce::ImagePixelData* source = nullptr; // the imageFond they were made from
+    int echelle = 0;                              // the display scale they were made for
 };
 
 // Blits the faceplate into `plaque` (window coordinates) clipped to its rounded

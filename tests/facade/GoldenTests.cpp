@@ -65,11 +65,11 @@ void comparerAuGolden (const juce::Image& rendu, const juce::String& nom, double
 
 // The faceplate as the window shows it (logical px), needles at `reduction`.
 juce::Image rendrePlaque (const facade::Images& images, const facade::Scene& scene, float reduction,
-                          facade::CacheEcran* cache = nullptr)
+                          facade::CacheEcran* cache = nullptr, int echelle = 1)
 {
-    juce::Image image (juce::Image::ARGB, scene.plaque.getWidth(), scene.plaque.getHeight(), true);
+    juce::Image image (juce::Image::ARGB, echelle * scene.plaque.getWidth(), echelle * scene.plaque.getHeight(), true);
     juce::Graphics g (image);
-    g.setOrigin (-scene.plaque.getPosition());
+    g.addTransform (juce::AffineTransform::translation (-scene.plaque.getPosition().toFloat()).scaled ((float)echelle));
     facade::dessinerPlaque (g, images.fond, images.devant, scene.plaque, scene.vuGauche, scene.vuDroit, reduction, cache);
     return image;
 }
@@ -84,23 +84,26 @@ TEST (Golden, Faceplate)
     comparerAuGolden (rendrePlaque (images, scene, 3.0f), "plaque", 0.05);
 }
 
-TEST (Golden, HalfScaleCacheGivesTheSamePicture)
+TEST (Golden, DisplayCopiesGiveTheSamePicture)
 {
     assurerJuce();
     const auto scene = sceneLivree();
     const auto images = facade::construire (scene);
-    facade::CacheEcran cache;
-    for (const float reduction : {0.0f, 7.5f})
+    for (const int echelle : {1, 2})
     {
-        const auto direct = rendrePlaque (images, scene, reduction);
-        const auto viaCache = rendrePlaque (images, scene, reduction, &cache);
-        ASSERT_TRUE (cache.fond.isValid());
-        // Equal but for rounding in a few hundred channels (a mean well under 1/100 of a level).
-        EXPECT_LT (ecartMoyen (viaCache, direct), 0.005) << reduction;
+        facade::CacheEcran cache;
+        for (const float reduction : {0.0f, 7.5f})
+        {
+            const auto direct = rendrePlaque (images, scene, reduction, nullptr, echelle);
+            const auto viaCache = rendrePlaque (images, scene, reduction, &cache, echelle);
+            ASSERT_EQ (cache.echelle, echelle);
+            // Equal but for rounding in a few hundred channels (a mean well under 1/100 of a level).
+            EXPECT_LT (ecartMoyen (viaCache, direct), 0.005) << echelle << " " << reduction;
+        }
+        // A rebuild replaces the copies.
+        const auto avant = cache.fond;
+        const auto autres = facade::construire (scene);
+        rendrePlaque (autres, scene, 0.0f, &cache, echelle);
+        EXPECT_NE (cache.fond.getPixelData(), avant.getPixelData());
     }
-    // A rebuild replaces the cached copies.
-    const auto avant = cache.fond;
-    const auto autres = facade::construire (scene);
-    rendrePlaque (autres, scene, 0.0f, &cache);
-    EXPECT_NE (cache.fond.getPixelData(), avant.getPixelData());
 }
