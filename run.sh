@@ -17,8 +17,8 @@ fi
 mkdir -p out
 build/tools/demo/corvelle-demo out/demo.wav
 build/tools/render/corvelle-render out/demo.wav out/demo-corvelle.wav \
-    --set threshold=-20 --set ratio=4:1 --set attack="10 ms" --set release=Auto \
-    --set makeUp=3 --set mix=100 --set scHpf="90 Hz" \
+    --set threshold=-14 --set ratio=4:1 --set "attack=10 ms" --set release=Auto \
+    --set makeUp=3 --set mix=100 --set "scHpf=60 Hz" \
     --gr-plot out/demo-reduction.png
 echo
 echo "Input:            $racine/out/demo.wav"

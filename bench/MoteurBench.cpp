@@ -19,21 +19,22 @@ struct Signal
     std::vector<float> g, d;
     Signal()
     {
-        const int n = (int) (SECONDES * FS);
-        g.resize ((size_t) n);
-        d.resize ((size_t) n);
+        const int n = (int)(SECONDES * FS);
+        g.resize ((size_t)n);
+        d.resize ((size_t)n);
         uint32_t graine = 1;
-        auto alea = [&graine] {
+        auto alea = [&graine]
+        {
             graine = graine * 1664525u + 1013904223u;
-            return (float) (graine >> 8) / 16777216.0f * 2.0f - 1.0f;
+            return (float)(graine >> 8) / 16777216.0f * 2.0f - 1.0f;
         };
         for (int i = 0; i < n; ++i)
         {
             const double t = i / FS;
             const double env = std::exp (-std::fmod (t, 0.25) * 18.0);
-            const float lit = 0.2f * (float) std::sin (2 * M_PI * 110 * t);
-            g[(size_t) i] = (float) (0.9 * env) * alea() + lit;
-            d[(size_t) i] = (float) (0.8 * env) * alea() + 0.9f * lit;
+            const float lit = 0.2f * (float)std::sin (2 * M_PI * 110 * t);
+            g[(size_t)i] = (float)(0.9 * env) * alea() + lit;
+            d[(size_t)i] = (float)(0.8 * env) * alea() + 0.9f * lit;
         }
     }
 };
@@ -59,13 +60,13 @@ corvelle::Reglages reglagesBus()
 
 void BM_MoteurTraiter (benchmark::State& state)
 {
-    const int bloc = (int) state.range (0);
+    const int bloc = (int)state.range (0);
     const auto& s = signal();
     std::vector<float> g (s.g), d (s.d);
     corvelle::Moteur m;
     m.preparer (FS, bloc, 2);
     const auto r = reglagesBus();
-    const int n = (int) g.size();
+    const int n = (int)g.size();
     int pos = 0;
     for (auto _ : state)
     {
@@ -75,20 +76,20 @@ void BM_MoteurTraiter (benchmark::State& state)
             g = s.g;
             d = s.d;
         }
-        float* ch[2] = { g.data() + pos, d.data() + pos };
+        float* ch[2] = {g.data() + pos, d.data() + pos};
         m.traiter (ch, 2, bloc, r);
         pos += bloc;
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed (state.iterations() * bloc);
-    state.counters["ns_par_trame"] = benchmark::Counter ((double) state.iterations() * bloc,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_par_trame"] =
+        benchmark::Counter ((double)state.iterations() * bloc, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_MoteurTraiter)->Arg (32)->Arg (64)->Arg (512);
 
 void BM_ProcessBlock (benchmark::State& state)
 {
-    const int bloc = (int) state.range (0);
+    const int bloc = (int)state.range (0);
     juce::ScopedJuceInitialiser_GUI juce;
     CorvelleProcessor p;
     p.setRateAndBufferSizeDetails (FS, bloc);
@@ -100,7 +101,7 @@ void BM_ProcessBlock (benchmark::State& state)
     const auto& s = signal();
     juce::AudioBuffer<float> b (2, bloc);
     juce::MidiBuffer midi;
-    const int n = (int) s.g.size();
+    const int n = (int)s.g.size();
     int pos = 0;
     for (auto _ : state)
     {
@@ -112,8 +113,8 @@ void BM_ProcessBlock (benchmark::State& state)
         p.processBlock (b, midi);
     }
     state.SetItemsProcessed (state.iterations() * bloc);
-    state.counters["ns_par_trame"] = benchmark::Counter ((double) state.iterations() * bloc,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_par_trame"] =
+        benchmark::Counter ((double)state.iterations() * bloc, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_ProcessBlock)->Arg (32)->Arg (64)->Arg (512);
 } // namespace

@@ -2,6 +2,8 @@
 // (magic "VC2!", little-endian length, the text, a zero byte).
 #include "PluginProcessor.h"
 
+#include <cmath>
+
 void CorvelleProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto copie = parametres.copyState();
@@ -16,5 +18,10 @@ void CorvelleProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parametres.state.getType().toString()))
         return;
+    // A value that is not a finite number would reach the host and the engine as
+    // NaN or infinity: such a parameter takes its default, as if its value were missing.
+    for (auto* enfant : xml->getChildIterator())
+        if (enfant->hasAttribute ("value") && ! std::isfinite (enfant->getDoubleAttribute ("value")))
+            enfant->removeAttribute ("value");
     parametres.replaceState (juce::ValueTree::fromXml (*xml));
 }

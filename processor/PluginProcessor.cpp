@@ -1,18 +1,32 @@
 #include "PluginProcessor.h"
 
+#include "link/Brancher.h"
+#include "link/FilReduction.h"
+#include "link/Messages.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 CorvelleProcessor::CorvelleProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
-      parametres (*this, nullptr, "CORVELLE", reglages())
+      parametres (*this, nullptr, "CORVELLE", reglages()),
+      membre ("Reseau Tormise", "Corvelle", "plugin", "1.0.0", true)
 {
     for (size_t i = 0; i < corvelle::IDS.size(); ++i)
         valeurs[i] = parametres.getRawParameterValue (corvelle::IDS[i]);
+
+    filReduction = std::make_unique<FilReduction> (this);
+    filReduction->startThread (juce::Thread::Priority::low);
+    membre.logiciel = juce::PluginHostType().getHostDescription();
+    tormise::reseau::brancher (membre, parametres);
+    membre.startThread (juce::Thread::Priority::low);
 }
 
-CorvelleProcessor::~CorvelleProcessor() = default;
+CorvelleProcessor::~CorvelleProcessor()
+{
+    filReduction->stopThread (FilReduction::ARRET_MS);
+}
 
 void CorvelleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -67,8 +81,23 @@ juce::AudioProcessorEditor* CorvelleProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void CorvelleProcessor::updateTrackProperties (const TrackProperties&)
+void CorvelleProcessor::updateTrackProperties (const TrackProperties& proprietes)
 {
+    if (proprietes.name.isEmpty())
+        return;
+    {
+        const std::lock_guard<std::mutex> verrou (membre.verrouMembre);
+        if (proprietes.name == membre.piste)
+            return;
+        membre.piste = proprietes.name;
+    }
+    membre.envoyer (tormise::reseau::messagePiste (proprietes.name));
+}
+
+juce::String CorvelleProcessor::pisteCourante()
+{
+    const std::lock_guard<std::mutex> verrou (membre.verrouMembre);
+    return membre.piste;
 }
 
 // The host's entry point.

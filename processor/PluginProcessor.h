@@ -4,11 +4,13 @@
 
 #include "Moteur.h"
 #include "Parametres.h"
+#include "link/Membre.h"
 
 #include <atomic>
+#include <memory>
 
-// The host-facing processor. It owns the parameter tree and the engine; its block
-// callback is the only place where audio is touched.
+// The host-facing processor. It owns the parameter tree, the engine and the
+// analyser link; its block callback is the only place where audio is touched.
 class CorvelleProcessor : public juce::AudioProcessor
 {
 public:
@@ -39,13 +41,21 @@ public:
     // The parameter layout: seven parameters, in the order of corvelle::IDS.
     static juce::AudioProcessorValueTreeState::ParameterLayout reglages();
 
+    // The track name the host last reported, read under the link member's lock.
+    juce::String pisteCourante();
+
+    class FilReduction;
+
     juce::AudioProcessorValueTreeState parametres;
     corvelle::Moteur moteur;
+    tormise::reseau::Membre membre;
     // Millisecond-counter time of the last block whose input peak exceeded 0.001.
     std::atomic<double> dernierSignalMs { 0.0 };
     // Largest input peak since a reader last took it (exchange against 0).
     std::atomic<float> creteEntree { 0.0f };
     corvelle::ValeursBrutes valeurs {};
+    // Reports gain reduction and input level over the link (stopped first at destruction).
+    std::unique_ptr<FilReduction> filReduction;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelleProcessor)

@@ -2,7 +2,8 @@
 # Copies the built VST3 and LV2 bundles into the user's plug-in folders.
 set -euo pipefail
 build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
-artefacts=$(find "$build/Corvelle_artefacts" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+vst3=$(find "$build/Corvelle_artefacts" -maxdepth 3 -type d -path '*/VST3/Corvelle.vst3' | head -n 1)
+artefacts=$(dirname "$(dirname "${vst3:-/nowhere/VST3/x}")")
 [ -d "$artefacts/VST3/Corvelle.vst3" ] || { echo "install-plugins: no VST3 bundle under $artefacts" >&2; exit 1; }
 [ -d "$artefacts/LV2/Corvelle.lv2" ] || { echo "install-plugins: no LV2 bundle under $artefacts" >&2; exit 1; }
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"

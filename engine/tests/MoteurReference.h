@@ -18,16 +18,16 @@ public:
     {
         sr = (std::isfinite (fs) && fs > 0) ? fs : 48000.0;
         for (int i = 0; i < 6; ++i)
-            att[i] = c ((double) CRANS_ATTACK_MS[i] / 1000.0);
+            att[i] = c ((double)CRANS_ATTACK_MS[i] / 1000.0);
         for (int i = 0; i < 4; ++i)
-            rel[i] = c ((double) CRANS_RELEASE_S[i]);
+            rel[i] = c ((double)CRANS_RELEASE_S[i]);
         fast = c (0.12);
         slowFall = c (1.5);
         slowRise = c (0.5);
         lisseCoef = 1.0 - c (0.005);
         for (int i = 0; i < 3; ++i)
         {
-            const double fc = std::min ((double) CRANS_SC_HPF[i], 0.45 * sr);
+            const double fc = std::min ((double)CRANS_SC_HPF[i], 0.45 * sr);
             const double g = std::tan (3.141592653589793 * fc / sr);
             a1[i] = 1.0 / (1.0 + g * (g + k));
             a2[i] = g * a1[i];
@@ -47,8 +47,8 @@ public:
         if (ch == nullptr || ch[0] == nullptr || n <= 0 || nc <= 0 || ! pret || (nc != 1 && ch[1] == nullptr))
             return;
         const auto net = nettoyer (r);
-        const double nouv[5] = { net.thresholdDb, 1.0 - 1.0 / (double) CRANS_RATIO[net.ratioIndex],
-                                 (double) GENOU_DB[net.ratioIndex], net.makeUpDb, net.mix };
+        const double nouv[5] = {net.thresholdDb, 1.0 - 1.0 / (double)CRANS_RATIO[net.ratioIndex],
+                                (double)GENOU_DB[net.ratioIndex], net.makeUpDb, net.mix};
         if (reset)
         {
             for (int i = 0; i < 5; ++i)
@@ -85,13 +85,13 @@ public:
         const double R = estAuto ? fast : rel[net.releaseIndex];
         const bool ecrire = lisse || cur[4] != 0.0;
         const bool stereo = nc >= 2;
-        const double tol[5] = { 1e-5, 1e-7, 1e-5, 1e-5, 1e-7 };
+        const double tol[5] = {1e-5, 1e-7, 1e-5, 1e-5, 1e-7};
 
         for (int i = 0; i < n; ++i)
         {
             if (lisse)
             {
-                const double avant[3] = { cur[0], cur[1], cur[2] };
+                const double avant[3] = {cur[0], cur[1], cur[2]};
                 bool tous = true;
                 for (int j = 0; j < 5; ++j)
                 {
@@ -102,7 +102,7 @@ public:
                 }
                 if (cur[0] != avant[0] || cur[1] != avant[1] || cur[2] != avant[2])
                 {
-                    for (double* g : { &pic, &lent, &autoEnv })
+                    for (double* g : {&pic, &lent, &autoEnv})
                     {
                         if (! (*g > 0))
                         {
@@ -119,7 +119,7 @@ public:
                     lisse = false;
             }
             const double xl = ch[0][i];
-            const double xr = stereo ? (double) ch[1][i] : 0.0;
+            const double xr = stereo ? (double)ch[1][i] : 0.0;
             double dl = xl, dr = xr;
             if (filtre >= 0)
             {
@@ -147,20 +147,20 @@ public:
             if (ecrire)
             {
                 const double gain = cur[4] * std::exp ((cur[3] - sortie) * 0.11512925464970229) + (1 - cur[4]);
-                ch[0][i] = (float) (xl * gain);
+                ch[0][i] = (float)(xl * gain);
                 if (stereo)
-                    ch[1][i] = (float) (xr * gain);
+                    ch[1][i] = (float)(xr * gain);
             }
         }
         if (! std::isfinite (pic) || ! std::isfinite (lent) || ! std::isfinite (autoEnv) || ! std::isfinite (sortie))
             pic = lent = autoEnv = sortie = 0;
-        for (double* g : { &pic, &lent, &autoEnv, &sortie })
+        for (double* g : {&pic, &lent, &autoEnv, &sortie})
             if (*g < 1e-6)
                 *g = 0;
         for (int j = 0; j < 2; ++j)
             if (! std::isfinite (s1[j]) || ! std::isfinite (s2[j]) || (std::abs (s1[j]) < 1e-30 && std::abs (s2[j]) < 1e-30))
                 s1[j] = s2[j] = 0;
-        reduction = (float) sortie;
+        reduction = (float)sortie;
     }
 
     float reduction = 0;
@@ -188,12 +188,12 @@ private:
         return x - k * band - low;
     }
 
-    double sr = 48000, att[6] {}, rel[4] {}, fast = 0, slowFall = 0, slowRise = 0, lisseCoef = 1;
+    double sr = 48000, att[6]{}, rel[4]{}, fast = 0, slowFall = 0, slowRise = 0, lisseCoef = 1;
     const double k = 1.4142135623730951;
-    double a1[3] {}, a2[3] {}, a3[3] {};
-    double cur[5] { 0, 0.75, 4, 0, 1 }, cib[5] { 0, 0.75, 4, 0, 1 };
+    double a1[3]{}, a2[3]{}, a3[3]{};
+    double cur[5]{0, 0.75, 4, 0, 1}, cib[5]{0, 0.75, 4, 0, 1};
     bool lisse = false, reset = true, pret = false, etaitAuto = false;
     int filtre = -1;
-    double pic = 0, lent = 0, autoEnv = 0, sortie = 0, s1[2] {}, s2[2] {};
+    double pic = 0, lent = 0, autoEnv = 0, sortie = 0, s1[2]{}, s2[2]{};
 };
 } // namespace corvelle::test

@@ -18,14 +18,18 @@ constexpr double FS = 48000.0;
 struct Stereo
 {
     std::vector<float> g, d;
-    explicit Stereo (int n, float v = 0.0f) : g ((size_t) n, v), d ((size_t) n, v) {}
+    explicit Stereo (int n, float v = 0.0f)
+        : g ((size_t)n, v)
+        , d ((size_t)n, v)
+    {
+    }
     float* const* canaux()
     {
         ptr[0] = g.data();
         ptr[1] = d.data();
         return ptr;
     }
-    float* ptr[2] {};
+    float* ptr[2]{};
 };
 
 Moteur& pret (Moteur& m, double fs = FS)
@@ -51,14 +55,17 @@ Reglages bus (float seuil, float ratio = 4.0f)
 void dc (Moteur& m, float niveau, double secondes, const Reglages& r)
 {
     const int n = 480;
-    for (int k = 0; k < (int) (secondes * FS / n); ++k)
+    for (int k = 0; k < (int)(secondes * FS / n); ++k)
     {
         Stereo s (n, niveau);
         m.traiter (s.canaux(), 2, n, r);
     }
 }
 
-float dbVersLin (double db) { return (float) std::pow (10.0, db / 20.0); }
+float dbVersLin (double db)
+{
+    return (float)std::pow (10.0, db / 20.0);
+}
 } // namespace
 
 TEST (CourbeStatique, PenteEtGenou)
@@ -68,13 +75,13 @@ TEST (CourbeStatique, PenteEtGenou)
         double x, s, K, attendu;
     };
     const Cas cas[] = {
-        { -10.0, 0.75, 4.0, 0.0 },                  // below the knee
-        { -2.0, 0.75, 4.0, 0.0 },                   // lower edge of the knee
-        { 0.0, 0.75, 4.0, 0.75 * 4.0 / 8.0 },       // middle of the knee: s·(K/2)²/(2K)
-        { 2.0, 0.75, 4.0, 1.5 },                    // upper edge: s·x
-        { 10.0, 0.5, 6.0, 5.0 },                    // 2:1 above its 6 dB knee
-        { 1.0, 0.9, 3.0, 0.9 * 2.5 * 2.5 / 6.0 },   // 10:1 inside its 3 dB knee
-        { 1000.0, 0.9, 3.0, 120.0 },                // capped
+        {-10.0, 0.75, 4.0, 0.0},                // below the knee
+        {-2.0, 0.75, 4.0, 0.0},                 // lower edge of the knee
+        {0.0, 0.75, 4.0, 0.75 * 4.0 / 8.0},     // middle of the knee: s·(K/2)²/(2K)
+        {2.0, 0.75, 4.0, 1.5},                  // upper edge: s·x
+        {10.0, 0.5, 6.0, 5.0},                  // 2:1 above its 6 dB knee
+        {1.0, 0.9, 3.0, 0.9 * 2.5 * 2.5 / 6.0}, // 10:1 inside its 3 dB knee
+        {1000.0, 0.9, 3.0, 120.0},              // capped
     };
     for (const auto& c : cas)
         EXPECT_NEAR (corvelle::courbeStatique (c.x, c.s, c.K), c.attendu, 1e-12) << "x=" << c.x;
@@ -91,15 +98,16 @@ TEST (Reglages, CransEtBornes)
         int ratio, attack, release, hpf;
         double makeUp, mix;
     };
-    auto r = [] (float t, float ra, float at, float re, float mu, float mx, float hp) { return Reglages { t, ra, at, re, mu, mx, hp }; };
+    auto r = [] (float t, float ra, float at, float re, float mu, float mx, float hp)
+    { return Reglages{t, ra, at, re, mu, mx, hp}; };
     const int AUTO = corvelle::ReglagesNets::RELEASE_AUTO;
     const Cas cas[] = {
-        { r (-10, 3.0f, 2.0f, 0.45f, 0, 100, 39.9f), -10, 1, 3, 2, -1, 0, 1 }, // 3 → 4:1, 2 ms → 3 ms, 0.45 s → 0.6 s
-        { r (-40, 7.0f, 0, 0, -3, -5, 40), -30, 2, 4, AUTO, 0, 0, 0 },          // 7 → 10:1; 0 → defaults; 40 Hz → 60
-        { r (10, 0, -1, -1, 30, 150, 120), 6, 1, 4, AUTO, 2, 20, 1 },          // 120 Hz → 150
-        { r (nan, nan, nan, nan, nan, nan, nan), 0, 1, 4, AUTO, -1, 0, 1 },   // NaN defaults
-        { r (-inf, inf, inf, inf, inf, 50, inf), -30, 2, 5, 3, 2, 20, 0.5 },  // huge values snap to the top step
-        { r (0, 2.83f, 0.1f, 1.2f, 0.05f, 0, 60), 0, 1, 0, 3, 0, 0.05f, 0 }, // just above the geometric mean of 2 and 4
+        {r (-10, 3.0f, 2.0f, 0.45f, 0, 100, 39.9f), -10, 1, 3, 2, -1, 0, 1}, // 3 → 4:1, 2 ms → 3 ms, 0.45 s → 0.6 s
+        {r (-40, 7.0f, 0, 0, -3, -5, 40), -30, 2, 4, AUTO, 0, 0, 0},         // 7 → 10:1; 0 → defaults; 40 Hz → 60
+        {r (10, 0, -1, -1, 30, 150, 120), 6, 1, 4, AUTO, 2, 20, 1},          // 120 Hz → 150
+        {r (nan, nan, nan, nan, nan, nan, nan), 0, 1, 4, AUTO, -1, 0, 1},    // NaN defaults
+        {r (-inf, inf, inf, inf, inf, 50, inf), -30, 2, 5, 3, 2, 20, 0.5},   // huge values snap to the top step
+        {r (0, 2.83f, 0.1f, 1.2f, 0.05f, 0, 60), 0, 1, 0, 3, 0, 0.05f, 0},   // just above the geometric mean of 2 and 4
     };
     for (size_t i = 0; i < std::size (cas); ++i)
     {
@@ -114,7 +122,7 @@ TEST (Reglages, CransEtBornes)
         EXPECT_NEAR (n.mix, c.mix, 1e-12) << i;
     }
     // A tie goes to the smaller step: exactly between 2 and 8 in the log sense is 4.
-    const float steps[] = { 2.0f, 8.0f };
+    const float steps[] = {2.0f, 8.0f};
     EXPECT_EQ (corvelle::crantLePlusProche (4.0, steps, 2), 0);
 }
 
@@ -127,7 +135,7 @@ TEST (Moteur, ReductionEnRegimePermanent)
     };
     // DC 10 dB over the threshold at 4:1 settles at 7.5 dB; at the threshold, inside
     // the 4 dB knee, at 0.75·2²/8; 2:1 and 10:1 above their knees.
-    const Cas cas[] = { { 4, 10, 7.5 }, { 4, 0, 0.375 }, { 2, 10, 5 }, { 10, 10, 9 }, { 4, -5, 0 } };
+    const Cas cas[] = {{4, 10, 7.5}, {4, 0, 0.375}, {2, 10, 5}, {10, 10, 9}, {4, -5, 0}};
     for (const auto& c : cas)
     {
         Moteur m;
@@ -145,7 +153,7 @@ TEST (Moteur, SansPreparerNiBlocVideRienNeBouge)
     EXPECT_EQ (s.g[10], 0.9f);
     pret (m);
     m.traiter (s.canaux(), 2, 0, bus (-30));
-    float* nul[2] = { s.g.data(), nullptr };
+    float* nul[2] = {s.g.data(), nullptr};
     m.traiter (nul, 2, 64, bus (-30));
     m.traiter (nullptr, 2, 64, bus (-30));
     EXPECT_EQ (s.g[10], 0.9f);
@@ -159,7 +167,7 @@ TEST (Moteur, CanauxMonoStereoEtTrois)
         Moteur m;
         pret (m);
         std::vector<float> a (256, 0.5f);
-        float* ch[2] = { a.data(), nullptr };
+        float* ch[2] = {a.data(), nullptr};
         m.traiter (ch, 1, 256, bus (-30));
         EXPECT_LT (a[255], 0.5f);
     }
@@ -168,7 +176,7 @@ TEST (Moteur, CanauxMonoStereoEtTrois)
         Moteur m;
         pret (m);
         std::vector<float> g (256, 0.5f), d (256, 0.01f), t (256, 0.5f);
-        float* ch[3] = { g.data(), d.data(), t.data() };
+        float* ch[3] = {g.data(), d.data(), t.data()};
         m.traiter (ch, 3, 256, bus (-30));
         EXPECT_EQ (t[255], 0.5f);
         EXPECT_LT (g[255], 0.5f);
@@ -206,7 +214,7 @@ TEST (Moteur, MixZeroIdentiqueAuBitPres)
     std::uniform_real_distribution<float> u (-1.0f, 1.0f);
     Stereo s (1024);
     for (int i = 0; i < 1024; ++i)
-        s.g[(size_t) i] = s.d[(size_t) i] = u (gen);
+        s.g[(size_t)i] = s.d[(size_t)i] = u (gen);
     const auto avant = s.g;
     m.traiter (s.canaux(), 2, 1024, r);
     EXPECT_EQ (s.g, avant);
@@ -234,7 +242,7 @@ TEST (Moteur, GainsDeMakeUpEtDeMix)
         double gain;
     };
     const double g6 = std::pow (10.0, 6.0 / 20.0);
-    const Cas cas[] = { { 100, g6 }, { 50, 0.5 * g6 + 0.5 }, { 0, 1.0 } };
+    const Cas cas[] = {{100, g6}, {50, 0.5 * g6 + 0.5}, {0, 1.0}};
     for (const auto& c : cas)
     {
         Moteur m;
@@ -306,7 +314,7 @@ TEST (Moteur, FiltreOffNAvancePasSesEtats)
     {
         Stereo b (480);
         for (int i = 0; i < 480; ++i)
-            b.g[(size_t) i] = b.d[(size_t) i] = 0.05f * (float) std::sin (2 * M_PI * 20 * (k * 480 + i) / FS);
+            b.g[(size_t)i] = b.d[(size_t)i] = 0.05f * (float)std::sin (2 * M_PI * 20 * (k * 480 + i) / FS);
         f.traiter (b.canaux(), 2, 480, r);
     }
     EXPECT_LT (f.reductionDb.load(), 0.5f);
@@ -331,29 +339,33 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
         Reglages r;
         for (int bloc = 0; bloc < 200; ++bloc)
         {
-            const int n = 1 + (int) (u (gen) * 700);
+            const int n = 1 + (int)(u (gen) * 700);
             if (bloc % 5 == 0) // most blocks keep the settings, so the fast paths run too
             {
-                const float ratios[] = { 2, 4, 10, 0, 3 };
-                r = Reglages { -30 + 36 * u (gen), ratios[(int) (u (gen) * 4.99f)], 0.05f + 40 * u (gen), -0.2f + 1.6f * u (gen),
-                               u (gen) < 0.7f ? 0.0f : 20 * u (gen), u (gen) < 0.2f ? 0.0f : 100 * u (gen),
-                               u (gen) < 0.5f ? 0.0f : 200 * u (gen) };
+                const float ratios[] = {2, 4, 10, 0, 3};
+                r = Reglages{-30 + 36 * u (gen),
+                             ratios[(int)(u (gen) * 4.99f)],
+                             0.05f + 40 * u (gen),
+                             -0.2f + 1.6f * u (gen),
+                             u (gen) < 0.7f ? 0.0f : 20 * u (gen),
+                             u (gen) < 0.2f ? 0.0f : 100 * u (gen),
+                             u (gen) < 0.5f ? 0.0f : 200 * u (gen)};
             }
             const float niveau = u (gen) < 0.15f ? 0.0005f : std::pow (10.0f, (-50 + 50 * u (gen)) / 20);
-            std::vector<float> a ((size_t) n), b ((size_t) n);
+            std::vector<float> a ((size_t)n), b ((size_t)n);
             for (int i = 0; i < n; ++i)
             {
                 phase += 2 * M_PI * 220 / fs;
-                a[(size_t) i] = niveau * (float) std::sin (phase) + niveau * 0.3f * (u (gen) - 0.5f);
-                b[(size_t) i] = 0.7f * niveau * (float) std::sin (phase * 1.5);
+                a[(size_t)i] = niveau * (float)std::sin (phase) + niveau * 0.3f * (u (gen) - 0.5f);
+                b[(size_t)i] = 0.7f * niveau * (float)std::sin (phase * 1.5);
             }
             auto a2 = a, b2 = b;
-            float* p1[2] = { a.data(), b.data() };
-            float* p2[2] = { a2.data(), b2.data() };
+            float* p1[2] = {a.data(), b.data()};
+            float* p2[2] = {a2.data(), b2.data()};
             m.traiter (p1, canaux, n, r);
             ref.traiter (p2, canaux, n, r);
             for (int i = 0; i < n; ++i)
-                pire = std::max ({ pire, std::abs (a[(size_t) i] - a2[(size_t) i]), std::abs (b[(size_t) i] - b2[(size_t) i]) });
+                pire = std::max ({pire, std::abs (a[(size_t)i] - a2[(size_t)i]), std::abs (b[(size_t)i] - b2[(size_t)i])});
             ASSERT_EQ (m.reductionDb.load(), ref.reduction) << "essai " << essai << " bloc " << bloc;
         }
         EXPECT_EQ (pire, 0.0f) << "essai " << essai;

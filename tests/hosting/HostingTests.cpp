@@ -40,7 +40,8 @@ struct FinJuce : ::testing::Environment
 // home of its own holding a link to the freshly built bundle.
 juce::File maisonLv2()
 {
-    static const juce::File maison = [] {
+    static const juce::File maison = []
+    {
         auto dossier = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvelle-hote", "");
         dossier.getChildFile (".lv2").createDirectory();
         juce::File (CORVELLE_LV2).createSymbolicLink (dossier.getChildFile (".lv2/Corvelle.lv2"), true);
@@ -115,8 +116,8 @@ TEST_P (Hote, SeptParametres)
     auto p = charger (GetParam());
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName(), "Corvelle");
-    const char* noms[] = { "Threshold", "Ratio", "Attack", "Release", "Make-Up", "Mix", "SC HPF" };
-    const float defauts[] = { 20.0f / 36.0f, 0.5f, 0.8f, 1.0f, 0.0f, 1.0f, 0.0f }; // normalised
+    const char* noms[] = {"Threshold", "Ratio", "Attack", "Release", "Make-Up", "Mix", "SC HPF"};
+    const float defauts[] = {20.0f / 36.0f, 0.5f, 0.8f, 1.0f, 0.0f, 1.0f, 0.0f}; // normalised
     int trouves = 0;
     for (int i = 0; i < 7; ++i)
     {
@@ -161,7 +162,7 @@ TEST_P (Hote, AudioCommeLeMoteur)
                 b.setSample (c, i, 0.7f * (alea.nextFloat() * 2.0f - 1.0f) * (bloc % 8 < 4 ? 1.0f : 0.05f));
         juce::AudioBuffer<float> attendu (b);
         p->processBlock (b, midi);
-        float* ch[2] = { attendu.getWritePointer (0), attendu.getWritePointer (1) };
+        float* ch[2] = {attendu.getWritePointer (0), attendu.getWritePointer (1)};
         m.traiter (ch, 2, 512, r);
         reductionMax = std::max (reductionMax, m.reductionDb.load());
         for (int c = 0; c < 2; ++c)
@@ -189,11 +190,51 @@ TEST_P (Hote, EtatAllerRetour)
     juce::MemoryBlock etat;
     a->getStateInformation (etat);
     ASSERT_GT (etat.getSize(), 0u);
-    b->setStateInformation (etat.getData(), (int) etat.getSize());
+    b->setStateInformation (etat.getData(), (int)etat.getSize());
     b->processBlock (silence, midi);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    for (const char* nom : { "Threshold", "Attack", "Mix", "Ratio", "Release", "Make-Up", "SC HPF" })
+    for (const char* nom : {"Threshold", "Attack", "Mix", "Ratio", "Release", "Make-Up", "SC HPF"})
         EXPECT_NEAR (parNom (*b, nom)->getValue(), parNom (*a, nom)->getValue(), 1e-6) << nom;
+}
+
+// The loaded binary across sample rates and block sizes: output finite, never
+// subnormal, and equal to the engine's.
+TEST_P (Hote, TauxEtTaillesDeBloc)
+{
+    for (double sr : { 22050.0, 44100.0, 96000.0, 192000.0 })
+        for (int bloc : { 1, 7, 64, 4096 })
+        {
+            auto p = charger (GetParam(), sr, bloc);
+            ASSERT_NE (p, nullptr);
+            corvelle::Moteur m;
+            m.preparer (sr, bloc, 2);
+            const corvelle::Reglages r; // the defaults: -10 dB, 4:1, 10 ms, Auto
+            juce::Random alea (bloc);
+            juce::MidiBuffer midi;
+            float pire = 0.0f;
+            bool sale = false;
+            for (int total = 0; total < 8192;)
+            {
+                juce::AudioBuffer<float> b (2, bloc);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < bloc; ++i)
+                        b.setSample (c, i, (total / 2048) % 2 ? 0.0f : 0.9f * (alea.nextFloat() * 2.0f - 1.0f));
+                juce::AudioBuffer<float> attendu (b);
+                p->processBlock (b, midi);
+                float* ch[2] = { attendu.getWritePointer (0), attendu.getWritePointer (1) };
+                m.traiter (ch, 2, bloc, r);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < bloc; ++i)
+                    {
+                        const float v = b.getSample (c, i);
+                        sale = sale || ! std::isfinite (v) || (v != 0.0f && std::fpclassify (v) != FP_NORMAL);
+                        pire = std::max (pire, std::abs (v - attendu.getSample (c, i)));
+                    }
+                total += bloc;
+            }
+            EXPECT_FALSE (sale) << sr << " Hz, block " << bloc;
+            EXPECT_LE (pire, 2e-6f) << sr << " Hz, block " << bloc;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hote, ::testing::Values (Format::vst3, Format::lv2), nomFormat);

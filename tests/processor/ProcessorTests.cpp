@@ -33,17 +33,16 @@ TEST (Parametres, TextesEtValeursParDefaut)
         const char* attendu;
     };
     const Cas cas[] = {
-        { "threshold", 0.0f, "0.0" },   { "threshold", 0.1f, "+0.1" }, { "threshold", -0.1f, "-0.1" },
-        { "threshold", -10.0f, "-10.0" }, { "makeUp", 20.0f, "+20.0" }, { "makeUp", 0.0f, "0.0" },
-        { "mix", 100.0f, "100" },         { "ratio", 2.0f, "10:1" },     { "attack", 1.0f, "0.3 ms" },
-        { "release", 4.0f, "Auto" },      { "scHpf", 0.0f, "Off" },      { "scHpf", 2.0f, "90 Hz" },
+        {"threshold", 0.0f, "0.0"}, {"threshold", 0.1f, "+0.1"}, {"threshold", -0.1f, "-0.1"}, {"threshold", -10.0f, "-10.0"},
+        {"makeUp", 20.0f, "+20.0"}, {"makeUp", 0.0f, "0.0"},     {"mix", 100.0f, "100"},       {"ratio", 2.0f, "10:1"},
+        {"attack", 1.0f, "0.3 ms"}, {"release", 4.0f, "Auto"},   {"scHpf", 0.0f, "Off"},       {"scHpf", 2.0f, "90 Hz"},
     };
     for (const auto& c : cas)
         EXPECT_EQ (texte (*p, c.id, c.valeur), c.attendu) << c.id << " " << c.valeur;
 
-    const std::pair<const char*, const char*> noms[] = { { "threshold", "Threshold" }, { "ratio", "Ratio" }, { "attack", "Attack" },
-                                                         { "release", "Release" },     { "makeUp", "Make-Up" }, { "mix", "Mix" },
-                                                         { "scHpf", "SC HPF" } };
+    const std::pair<const char*, const char*> noms[] = {{"threshold", "Threshold"}, {"ratio", "Ratio"},    {"attack", "Attack"},
+                                                        {"release", "Release"},     {"makeUp", "Make-Up"}, {"mix", "Mix"},
+                                                        {"scHpf", "SC HPF"}};
     const auto& liste = p->getParameters();
     ASSERT_EQ (liste.size(), 7);
     for (int i = 0; i < 7; ++i)
@@ -56,7 +55,7 @@ TEST (Parametres, TextesEtValeursParDefaut)
     EXPECT_EQ (p->parametres.getParameter ("mix")->getLabel(), "%");
 
     // A fresh instance: -10 dB, 4:1, 10 ms, Auto, 0 dB, 100 %, Off.
-    const float defauts[] = { -10, 1, 4, 4, 0, 100, 0 };
+    const float defauts[] = {-10, 1, 4, 4, 0, 100, 0};
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ (p->valeurs[i]->load(), defauts[i]) << corvelle::IDS[i];
     const auto r = corvelle::versReglages (p->valeurs);
@@ -70,14 +69,14 @@ TEST (Parametres, ChoixDepuisLaValeurNormalisee)
 {
     auto p = processeurPret();
     auto* ratio = p->parametres.getParameter ("ratio");
-    const std::pair<float, const char*> cas[] = { { 0.0f, "2:1" }, { 0.5f, "4:1" }, { 1.0f, "10:1" } };
+    const std::pair<float, const char*> cas[] = {{0.0f, "2:1"}, {0.5f, "4:1"}, {1.0f, "10:1"}};
     for (auto [norme, attendu] : cas)
     {
         ratio->setValueNotifyingHost (norme);
         EXPECT_EQ (ratio->getCurrentValueAsText(), attendu);
     }
     // Raw values to the engine's steps, halves to even.
-    std::atomic<float> v[7] { -12.0f, 0.0f, 0.0f, 2.0f, 3.0f, 40.0f, 3.0f };
+    std::atomic<float> v[7]{-12.0f, 0.0f, 0.0f, 2.0f, 3.0f, 40.0f, 3.0f};
     corvelle::ValeursBrutes ptr;
     for (size_t i = 0; i < 7; ++i)
         ptr[i] = &v[i];
@@ -121,7 +120,7 @@ TEST (Processeur, ProgrammesEtIdentite)
 // settings, and channels beyond the bus are cleared.
 TEST (Processeur, BlocEgalAuMoteurEtCanauxEnTropEffaces)
 {
-    for (int canaux : { 1, 2 })
+    for (int canaux : {1, 2})
     {
         auto p = processeurPret (canaux);
         regler (*p, "threshold", -24.0f);
@@ -136,7 +135,7 @@ TEST (Processeur, BlocEgalAuMoteurEtCanauxEnTropEffaces)
             auto b = bruit (3, 512, 0.8f, bloc);
             juce::AudioBuffer<float> attendu (b);
             p->processBlock (b, midi);
-            float* ch[2] = { attendu.getWritePointer (0), canaux == 2 ? attendu.getWritePointer (1) : nullptr };
+            float* ch[2] = {attendu.getWritePointer (0), canaux == 2 ? attendu.getWritePointer (1) : nullptr};
             m.traiter (ch, canaux, 512, corvelle::versReglages (p->valeurs));
             for (int c = 0; c < canaux; ++c)
                 for (int i = 0; i < 512; ++i)
@@ -191,7 +190,7 @@ juce::MemoryBlock bloc (const juce::String& xml)
     juce::MemoryBlock m;
     juce::MemoryOutputStream out (m, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.writeInt ((int)xml.getNumBytesAsUTF8());
     out << xml;
     out.writeByte (0);
     return m;
@@ -210,7 +209,7 @@ TEST (EtatSauve, AllerRetourIdentique)
 {
     auto a = processeurPret();
     const auto frais = etat (*a);
-    const auto texte = juce::String::fromUTF8 ((const char*) frais.getData() + 8, (int) frais.getSize() - 9);
+    const auto texte = juce::String::fromUTF8 ((const char*)frais.getData() + 8, (int)frais.getSize() - 9);
     EXPECT_TRUE (texte.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <CORVELLE>")) << texte;
     EXPECT_FALSE (texte.containsChar ('\n'));
     // Children in the byte order of the IDs for a tree never restored.
@@ -222,16 +221,16 @@ TEST (EtatSauve, AllerRetourIdentique)
     regler (*a, "mix", 42.0f);
     const auto m = etat (*a);
     uint32_t longueur;
-    std::memcpy (&longueur, (const char*) m.getData() + 4, 4);
+    std::memcpy (&longueur, (const char*)m.getData() + 4, 4);
     EXPECT_EQ (longueur, m.getSize() - 9);
-    EXPECT_EQ (((const char*) m.getData())[m.getSize() - 1], 0);
+    EXPECT_EQ (((const char*)m.getData())[m.getSize() - 1], 0);
 
     auto b = processeurPret();
-    b->setStateInformation (m.getData(), (int) m.getSize());
+    b->setStateInformation (m.getData(), (int)m.getSize());
     EXPECT_EQ (valeursDe (*a), valeursDe (*b));
     EXPECT_EQ (etat (*b), m);
     auto c = processeurPret();
-    c->setStateInformation (frais.getData(), (int) frais.getSize());
+    c->setStateInformation (frais.getData(), (int)frais.getSize());
     EXPECT_EQ (etat (*c), frais);
 }
 
@@ -242,8 +241,8 @@ TEST (EtatSauve, RacineEnMinusculesEtMixManquant)
     const auto m = bloc ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <corvelle><PARAM id=\"threshold\" value=\"-3.5\"/>"
                          "<PARAM id=\"ratio\" value=\"2\"/><PARAM id=\"attack\" value=\"0\"/><PARAM id=\"release\" value=\"1\"/>"
                          "<PARAM id=\"makeUp\" value=\"4\"/><PARAM id=\"scHpf\" value=\"3\"/></corvelle>");
-    p->setStateInformation (m.getData(), (int) m.getSize());
-    EXPECT_EQ (valeursDe (*p), (std::vector<float> { -3.5f, 2, 0, 1, 4, 100, 3 }));
+    p->setStateInformation (m.getData(), (int)m.getSize());
+    EXPECT_EQ (valeursDe (*p), (std::vector<float>{-3.5f, 2, 0, 1, 4, 100, 3}));
 }
 
 TEST (EtatSauve, BlocsMalformesIgnores)
@@ -257,13 +256,13 @@ TEST (EtatSauve, BlocsMalformesIgnores)
     std::vector<juce::MemoryBlock> mauvais;
     mauvais.push_back (juce::MemoryBlock (bon.getData(), 8)); // 8 bytes
     auto zero = bon;
-    std::memset ((char*) zero.getData() + 4, 0, 4); // zero length
+    std::memset ((char*)zero.getData() + 4, 0, 4); // zero length
     mauvais.push_back (zero);
     auto negatif = bon;
-    std::memset ((char*) negatif.getData() + 4, 0xFF, 4); // negative length
+    std::memset ((char*)negatif.getData() + 4, 0xFF, 4); // negative length
     mauvais.push_back (negatif);
     auto magie = bon;
-    ((char*) magie.getData())[0] = 'X';
+    ((char*)magie.getData())[0] = 'X';
     mauvais.push_back (magie);
     mauvais.push_back (bloc ("ceci n'est pas du XML"));
     mauvais.push_back (bloc ("<?xml version=\"1.0\"?> <AUTRE><PARAM id=\"threshold\" value=\"0\"/></AUTRE>"));
@@ -273,13 +272,28 @@ TEST (EtatSauve, BlocsMalformesIgnores)
     regler (*autre, "threshold", 3.0f);
     for (size_t i = 0; i < mauvais.size(); ++i)
     {
-        p->setStateInformation (mauvais[i].getData(), (int) mauvais[i].getSize());
+        p->setStateInformation (mauvais[i].getData(), (int)mauvais[i].getSize());
         EXPECT_EQ (valeursDe (*p), avant) << "cas " << i;
     }
     // A stored length larger than the data: only the bytes present are parsed.
     auto long_ = etat (*autre);
     const uint32_t enorme = 1u << 30;
-    std::memcpy ((char*) long_.getData() + 4, &enorme, 4);
-    p->setStateInformation (long_.getData(), (int) long_.getSize());
+    std::memcpy ((char*)long_.getData() + 4, &enorme, 4);
+    p->setStateInformation (long_.getData(), (int)long_.getSize());
     EXPECT_EQ (p->valeurs[0]->load(), 3.0f);
+}
+
+TEST (EtatSauve, ValeurNonFiniePrendLeDefaut)
+{
+    auto p = processeurPret();
+    regler (*p, "threshold", -20.0f);
+    regler (*p, "makeUp", 5.0f);
+    const auto m = bloc ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <CORVELLE><PARAM id=\"threshold\" value=\"nan\"/>"
+                         "<PARAM id=\"makeUp\" value=\"inf\"/><PARAM id=\"mix\" value=\"1e30\"/></CORVELLE>");
+    p->setStateInformation (m.getData(), (int) m.getSize());
+    EXPECT_EQ (p->valeurs[0]->load(), -10.0f); // default
+    EXPECT_EQ (p->valeurs[4]->load(), 0.0f);   // default
+    EXPECT_EQ (p->valeurs[5]->load(), 100.0f); // clamped to the range
+    for (auto* param : p->getParameters())
+        EXPECT_TRUE (std::isfinite (param->getValue()));
 }

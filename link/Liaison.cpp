@@ -1,0 +1,285 @@
+#include "Liaison.h"
+
+#include <juce_events/juce_events.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace tormise::reseau
+{
+namespace
+{
+    enum Rappel
+    {
+        faite,
+        perte,
+        message
+    };
+
+#if defined(MSG_NOSIGNAL)
+    constexpr int drapeauxEnvoi = MSG_NOSIGNAL | MSG_DONTWAIT;
+#else
+    constexpr int drapeauxEnvoi = MSG_DONTWAIT;
+#endif
+
+    // 1 when fd is ready, 0 on timeout, -1 on error.
+    int attendrePret (int fd, bool lecture, int delaiMs) noexcept
+    {
+        pollfd p{fd, (short)(lecture ? POLLIN : POLLOUT), 0};
+        const int r = ::poll (&p, 1, delaiMs);
+        if (r < 0)
+            return errno == EINTR ? 0 : -1;
+        if (r == 0)
+            return 0;
+        if ((p.revents & (POLLERR | POLLNVAL)) != 0)
+            return -1;
+        return 1; // POLLHUP is reported as readable: the read that follows sees the end
+    }
+} // namespace
+
+// Lets callbacks queued for the message thread find out whether their
+// connection still exists; the lock is held while one of them runs.
+struct Liaison::Garde
+{
+    std::recursive_mutex verrou;
+    Liaison* cible = nullptr;
+};
+
+class Liaison::Lecteur : public juce::Thread
+{
+public:
+    explicit Lecteur (Liaison& l)
+        : juce::Thread ("Reseau Tormise lecture")
+        , liaison (l)
+    {
+    }
+    void run() override { liaison.lire(); }
+
+private:
+    Liaison& liaison;
+};
+
+Liaison::Liaison (bool rappelsSurFilMessages)
+    : surFilMessages (rappelsSurFilMessages)
+    , garde (std::make_shared<Garde>())
+{
+    garde->cible = this;
+}
+
+Liaison::~Liaison()
+{
+    deconnecter();
+}
+
+bool Liaison::connecter (const juce::String& hote, int port, int delaiMs)
+{
+    deconnecter();
+    auto s = std::make_unique<juce::StreamingSocket>();
+    if (! s->connect (hote, port, delaiMs))
+        return false;
+    socket = std::move (s);
+    return demarrer();
+}
+
+bool Liaison::adopter (std::unique_ptr<juce::StreamingSocket> s)
+{
+    deconnecter();
+    if (s == nullptr || ! s->isConnected())
+        return false;
+    socket = std::move (s);
+    return demarrer();
+}
+
+bool Liaison::demarrer()
+{
+#if defined(SO_NOSIGPIPE)
+    const int un = 1;
+    ::setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_NOSIGPIPE, &un, sizeof (un));
+#endif
+    garde = std::make_shared<Garde>(); // callbacks of an earlier connection stay dead
+    garde->cible = this;
+    perdue = false;
+    finLiaison = Fin::aucune;
+    connectee = true;
+    lecteur = std::make_unique<Lecteur> (*this);
+    if (! lecteur->startThread (juce::Thread::Priority::low))
+    {
+        deconnecter();
+        return false;
+    }
+    livrer (faite);
+    return true;
+}
+
+void Liaison::deconnecter()
+{
+    {
+        // From here on no queued callback reaches this object.
+        std::lock_guard<std::recursive_mutex> l (garde->verrou);
+        garde->cible = nullptr;
+    }
+    connectee = false;
+    {
+        std::lock_guard<std::mutex> l (verrouEcriture);
+        if (socket != nullptr)
+            ::shutdown (socket->getRawSocketHandle(), SHUT_RDWR); // wakes the reading thread
+    }
+    if (lecteur != nullptr)
+    {
+        lecteur->signalThreadShouldExit();
+        if (juce::Thread::getCurrentThreadId() != lecteur->getThreadId())
+        {
+            lecteur->waitForThreadToExit (-1);
+            lecteur.reset();
+        }
+    }
+    std::lock_guard<std::mutex> l (verrouEcriture);
+    if (socket != nullptr && (lecteur == nullptr || ! lecteur->isThreadRunning()))
+    {
+        socket->close();
+        socket.reset();
+    }
+}
+
+bool Liaison::envoyerMessage (const juce::String& texte)
+{
+    const auto utf8 = texte.toRawUTF8();
+    return envoyerMessage (juce::MemoryBlock (utf8, std::strlen (utf8)));
+}
+
+bool Liaison::envoyerMessage (const juce::MemoryBlock& charge)
+{
+    if (charge.getSize() > TAILLE_MAX)
+        return false;
+    const auto e = entete ((std::uint32_t)charge.getSize());
+    juce::MemoryBlock bloc (TAILLE_ENTETE + charge.getSize());
+    bloc.copyFrom (e.data(), 0, TAILLE_ENTETE);
+    bloc.copyFrom (charge.getData(), (int)TAILLE_ENTETE, charge.getSize());
+    if (ecrire (static_cast<const std::uint8_t*> (bloc.getData()), bloc.getSize()))
+        return true;
+    terminer (Fin::erreur);
+    return false;
+}
+
+bool Liaison::ecrire (const std::uint8_t* donnees, std::size_t taille)
+{
+    std::lock_guard<std::mutex> l (verrouEcriture);
+    if (! connectee || socket == nullptr)
+        return false;
+    const int fd = socket->getRawSocketHandle();
+    const auto limite = juce::Time::getMillisecondCounterHiRes() + TEMPS_ENVOI_MS;
+    std::size_t ecrits = 0;
+    while (ecrits < taille)
+    {
+        const auto n = ::send (fd, donnees + ecrits, taille - ecrits, drapeauxEnvoi);
+        if (n > 0)
+        {
+            ecrits += (std::size_t)n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const int reste = (int)(limite - juce::Time::getMillisecondCounterHiRes());
+        if (reste <= 0 || attendrePret (fd, false, reste) < 0)
+            return false;
+    }
+    return true;
+}
+
+//==============================================================================
+// The reading thread.
+void Liaison::lire()
+{
+    auto* l = lecteur.get();
+    while (! l->threadShouldExit())
+    {
+        Entete e{};
+        if (! lireExactement (e.data(), e.size()))
+            return terminer (Fin::fermee);
+        std::uint32_t taille = 0;
+        switch (lireEntete (e, taille))
+        {
+            case LectureEntete::mauvaiseMagie:
+                return terminer (Fin::mauvaiseMagie);
+            case LectureEntete::tropGrande:
+                return terminer (Fin::tropGrande);
+            case LectureEntete::valide:
+                break;
+        }
+        juce::MemoryBlock charge (taille);
+        if (taille > 0 && ! lireExactement (charge.getData(), taille))
+            return terminer (Fin::fermee);
+        livrer (message, std::move (charge));
+    }
+}
+
+bool Liaison::lireExactement (void* destination, std::size_t taille)
+{
+    auto* o = static_cast<std::uint8_t*> (destination);
+    const int fd = socket->getRawSocketHandle();
+    std::size_t lus = 0;
+    while (lus < taille)
+    {
+        if (lecteur->threadShouldExit())
+            return false;
+        const int pret = attendrePret (fd, true, 100);
+        if (pret < 0)
+            return false;
+        if (pret == 0)
+            continue;
+        const auto n = ::recv (fd, o + lus, taille - lus, 0);
+        if (n == 0)
+            return false;
+        if (n < 0)
+        {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                continue;
+            return false;
+        }
+        lus += (std::size_t)n;
+    }
+    return true;
+}
+
+void Liaison::terminer (Fin cause)
+{
+    if (perdue.exchange (true))
+        return;
+    auto attendue = Fin::aucune;
+    finLiaison.compare_exchange_strong (attendue, cause);
+    const bool etaitConnectee = connectee.exchange (false);
+    {
+        std::lock_guard<std::mutex> l (verrouEcriture);
+        if (socket != nullptr)
+            ::shutdown (socket->getRawSocketHandle(), SHUT_RDWR);
+    }
+    if (etaitConnectee)
+        livrer (perte);
+}
+
+void Liaison::livrer (int quoi, juce::MemoryBlock charge)
+{
+    auto appeler = [quoi] (Liaison& l, const juce::MemoryBlock& c)
+    {
+        if (quoi == faite)
+            l.connectionMade();
+        else if (quoi == perte)
+            l.connectionLost();
+        else
+            l.messageReceived (c);
+    };
+
+    if (! surFilMessages)
+    {
+        appeler (*this, charge);
+        return;
+    }
+    juce::MessageManager::callAsync (
+        [g = garde, appeler, c = std::move (charge)]
+        {
+            std::lock_guard<std::recursive_mutex> l (g->verrou);
+            if (g->cible != nullptr)
+                appeler (*g->cible, c);
+        });
+}
+} // namespace tormise::reseau

@@ -1,0 +1,204 @@
+// The console analyser: it serves instances, survives bad peers and drives
+// the instances through its commands.
+
+#include "Essais.h"
+
+#include "Moniteur.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace corvelle::test;
+using corvelle::moniteur::Moniteur;
+
+namespace
+{
+// A raw client that sends bytes and tells whether the monitor closed on it.
+bool fermeApres (int port, const std::string& octets)
+{
+    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons ((std::uint16_t)port);
+    a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    if (::connect (fd, (sockaddr*)&a, sizeof (a)) != 0)
+    {
+        ::close (fd);
+        return false;
+    }
+    ::send (fd, octets.data(), octets.size(), MSG_NOSIGNAL);
+    bool ferme = false;
+    for (int i = 0; i < 100 && ! ferme; ++i)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll (&p, 1, 20) > 0)
+        {
+            char c[64];
+            ferme = ::recv (fd, c, sizeof (c), 0) <= 0;
+        }
+    }
+    ::close (fd);
+    return ferme;
+}
+
+struct MoniteurEssai
+{
+    Moniteur moniteur;
+    std::mutex verrou;
+    juce::StringArray erreurs, lignes;
+
+    MoniteurEssai()
+    {
+        moniteur.erreur = [this] (const juce::String& l)
+        {
+            std::lock_guard<std::mutex> v (verrou);
+            erreurs.add (l);
+        };
+        moniteur.json = [this] (const juce::String& l)
+        {
+            std::lock_guard<std::mutex> v (verrou);
+            lignes.add (l);
+        };
+    }
+    int nbErreurs()
+    {
+        std::lock_guard<std::mutex> v (verrou);
+        return erreurs.size();
+    }
+    int nbLignes (const juce::String& type)
+    {
+        std::lock_guard<std::mutex> v (verrou);
+        int n = 0;
+        for (const auto& l : lignes)
+            n += juce::JSON::parse (l)["message"]["type"].toString() == type ? 1 : 0;
+        return n;
+    }
+};
+} // namespace
+
+TEST (Moniteur, SurvitAuxMauvaisPairs)
+{
+    MoniteurEssai m;
+    ASSERT_EQ (m.moniteur.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port());
+    auto p = processeurPret();
+    ASSERT_TRUE (attendre ([&] { return m.moniteur.instances().size() == 1; }, 5000));
+
+    struct Cas
+    {
+        const char* nom;
+        std::string octets;
+    };
+    const Cas cas[] = {
+        {"nombre magique faux", std::string ("GET / HTTP/1.1\r\n\r\n")},
+        {"en-tete de 4 Gio", std::string ("\x4D\x52\x4F\x54\xFF\xFF\xFF\xFF", 8)},
+        {"1 Mio + 1", std::string ("\x4D\x52\x4F\x54\x01\x00\x10\x00", 8)},
+        {"pas du JSON", trameALaMain ("{\"type\": \"bonjour\"")},
+        {"tableau JSON", trameALaMain ("[1, 2]")},
+        {"sans type", trameALaMain ("{\"id\": \"x\"}")},
+        {"type non texte", trameALaMain ("{\"type\": 3}")},
+        {"UTF-8 coupe", trameALaMain ("{\"type\": \"x\"}\xC3")},
+        {"charge vide", trameALaMain ("")},
+    };
+    int erreurs = 0;
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        EXPECT_TRUE (fermeApres (port(), c.octets));
+        EXPECT_TRUE (attendre ([&] { return m.nbErreurs() == erreurs + 1; }, 1000));
+        erreurs = m.nbErreurs();
+        m.moniteur.nettoyer();
+    }
+    // A peer that connects and stays silent is kept, and no error.
+    EXPECT_FALSE (fermeApres (port(), ""));
+    pomperMessages (100);
+    EXPECT_EQ (m.nbErreurs(), erreurs);
+
+    // The instance is still served.
+    EXPECT_TRUE (p->membre.relie);
+    EXPECT_EQ (m.moniteur.instances().size(), 1u);
+    regler (*p, "mix", 30.0f);
+    EXPECT_TRUE (attendre ([&] { return m.nbLignes ("parametres") >= 1; }, 1000));
+}
+
+TEST (Moniteur, CommandesEtSortieJson)
+{
+    MoniteurEssai m;
+    ASSERT_EQ (m.moniteur.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port());
+    auto a = processeurPret();
+    auto b = processeurPret();
+    ASSERT_TRUE (attendre ([&] { return m.moniteur.instances().size() == 2; }, 5000));
+    ASSERT_TRUE (attendre ([&] { return m.nbLignes ("bonjour") == 2; }, 1000));
+
+    // One JSON line per message, with the instance id and a time stamp.
+    {
+        std::lock_guard<std::mutex> v (m.verrou);
+        const auto l = juce::JSON::parse (m.lignes[0]);
+        EXPECT_EQ (l["instance"].toString().length(), 32);
+        EXPECT_EQ (l["instance"].toString(), l["message"]["id"].toString());
+        EXPECT_TRUE (l["horodatage"].toString().isNotEmpty());
+    }
+
+    const auto lignes = m.moniteur.instances();
+    auto& premier = lignes[0].id == a->membre.identifiant ? *a : *b;
+    auto& second = &premier == a.get() ? *b : *a;
+    auto valeur = [] (CorvelleProcessor& p, const char* id)
+    { return p.parametres.getParameter (id)->convertFrom0to1 (p.parametres.getParameter (id)->getValue()); };
+
+    EXPECT_EQ (m.moniteur.commande ("set 1 threshold -20"), "envoyé");
+    EXPECT_TRUE (attendre ([&] { return std::abs (valeur (premier, "threshold") + 20.0f) < 1e-3f; }, 1000));
+    EXPECT_EQ (m.moniteur.commande ("setn " + second.membre.identifiant.substring (0, 6) + " ratio 0"), "envoyé");
+    EXPECT_TRUE (attendre ([&] { return valeur (second, "ratio") == 0.0f; }, 1000));
+    EXPECT_EQ (m.moniteur.commande ("set 2 mix 12,5"), "envoyé");
+    EXPECT_TRUE (attendre ([&] { return std::abs (valeur (second, "mix") - 13.0f) < 1e-3f; }, 1000));
+
+    // The change comes back in the instance's row.
+    EXPECT_TRUE (attendre (
+        [&]
+        {
+            for (const auto& i : m.moniteur.instances())
+                if (i.id == premier.membre.identifiant)
+                    return i.parametres.size() == 7 && i.parametres[0].texte == "-20.0 dB";
+            return false;
+        },
+        1000));
+
+    EXPECT_EQ (m.moniteur.commande ("set 3 mix 1"), "instance inconnue : 3");
+    EXPECT_EQ (m.moniteur.commande ("set zz mix 1"), "instance inconnue : zz");
+    EXPECT_EQ (m.moniteur.commande ("set 1 Mix 1"), "paramètre inconnu : Mix");
+    EXPECT_EQ (m.moniteur.commande ("set 1 mix beaucoup"), "valeur invalide : beaucoup");
+    EXPECT_EQ (m.moniteur.commande ("set 1 mix"), "usage : set INSTANCE PARAMETRE VALEUR");
+    EXPECT_TRUE (m.moniteur.commande ("danse").startsWith ("commande inconnue : danse"));
+    EXPECT_TRUE (m.moniteur.commande ("list").contains (premier.membre.identifiant));
+    EXPECT_FALSE (m.moniteur.quitter());
+    m.moniteur.commande ("quit");
+    EXPECT_TRUE (m.moniteur.quitter());
+}
+
+TEST (Moniteur, TableauSansCaracteresDeControle)
+{
+    corvelle::moniteur::Instance i;
+    i.id = "0123456789abcdef0123456789abcdef";
+    i.piste = "Voix\x1b[2J\x07 lead";
+    i.logiciel = "Hôte";
+    i.parametres = {{"threshold", "-10.0 dB"}, {"ratio", "4:1"}};
+    i.reductionDb = 3.0f;
+    i.entreeDb = -12.0f;
+    const auto t = corvelle::moniteur::tableau ({i}, 61000.0, 47860);
+    EXPECT_FALSE (t.containsChar (0x1b));
+    EXPECT_FALSE (t.containsChar (0x07));
+    EXPECT_TRUE (t.contains ("01234567"));
+    EXPECT_TRUE (t.contains ("Voix[2J lead"));
+    EXPECT_TRUE (t.contains ("-10.0 dB"));
+    EXPECT_TRUE (t.contains ("0:01:01"));
+}
+
+TEST (Moniteur, PortOccupe)
+{
+    AnalyseurEssai occupe (port());
+    Moniteur m;
+    EXPECT_FALSE (m.ecouter (port()));
+    EXPECT_EQ (m.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port (1));
+}

@@ -1,0 +1,115 @@
+#include "Outils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace corvelle::test
+{
+std::string chemin (const juce::File& f)
+{
+    return f.getFullPathName().toStdString();
+}
+
+Execution executer (const std::string& outil, const std::vector<std::string>& arguments)
+{
+    const std::string programme = std::string (CORVELLE_BINARY_DIR) + "/" + outil;
+    std::vector<std::string> args{programme};
+    args.insert (args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    // stdout and stderr go to files of their own, read back once the tool ends.
+    DossierTemporaire captures;
+    const auto fichierSortie = chemin (captures / "stdout"), fichierErreurs = chemin (captures / "stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, fichierErreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    Execution e;
+    pid_t pid = 0;
+    const int lance = posix_spawn (&pid, programme.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (lance != 0)
+    {
+        ADD_FAILURE() << "cannot start " << programme << ": " << std::strerror (lance);
+        return e;
+    }
+    int statut = 0;
+    while (waitpid (pid, &statut, 0) < 0 && errno == EINTR)
+    {
+    }
+    e.code = WIFEXITED (statut) ? WEXITSTATUS (statut) : 128 + WTERMSIG (statut);
+    e.sortie = (captures / "stdout").loadFileAsString().toStdString();
+    e.erreurs = (captures / "stderr").loadFileAsString().toStdString();
+    return e;
+}
+
+DossierTemporaire::DossierTemporaire()
+    : dossier (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("corvelle-render-test-" + juce::String (::getpid()) + "-" +
+                                  juce::String::toHexString (juce::Random().nextInt64())))
+{
+    // The process id and a random part keep tests run in parallel apart.
+    EXPECT_TRUE (dossier.createDirectory().wasOk());
+}
+
+DossierTemporaire::~DossierTemporaire()
+{
+    dossier.setReadOnly (false, true);
+    dossier.deleteRecursively();
+}
+
+std::vector<std::string> DossierTemporaire::contenu() const
+{
+    std::vector<std::string> noms;
+    for (const auto& f : dossier.findChildFiles (juce::File::findFilesAndDirectories, false))
+        noms.push_back (f.getFileName().toStdString());
+    std::sort (noms.begin(), noms.end());
+    return noms;
+}
+
+void ecrireAudio (juce::AudioFormat& format, const juce::File& f, const juce::AudioBuffer<float>& audio, double frequence,
+                  int bits)
+{
+    f.deleteFile();
+    auto flux = std::make_unique<juce::FileOutputStream> (f);
+    ASSERT_TRUE (flux->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> ecrivain (
+        format.createWriterFor (flux.get(), frequence, (unsigned int)audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (ecrivain, nullptr);
+    flux.release();
+    ASSERT_TRUE (ecrivain->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+Wav lireWav (const juce::File& f)
+{
+    Wav w;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> lecteur (formats.createReaderFor (f));
+    if (lecteur == nullptr)
+    {
+        ADD_FAILURE() << "unreadable " << chemin (f);
+        return w;
+    }
+    w.frequence = lecteur->sampleRate;
+    w.bits = (int)lecteur->bitsPerSample;
+    w.flottant = lecteur->usesFloatingPointData;
+    w.audio.setSize ((int)lecteur->numChannels, (int)lecteur->lengthInSamples);
+    lecteur->read (&w.audio, 0, w.audio.getNumSamples(), 0, true, true);
+    return w;
+}
+} // namespace corvelle::test

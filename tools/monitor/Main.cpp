@@ -1,0 +1,187 @@
+// corvelle-monitor: a console analyser for Corvelle instances on this computer.
+//
+//   corvelle-monitor [--port N] [--json] [--exit-after SECONDS]
+//
+// Listens on 127.0.0.1 (the first free port of the six the plug-in scans, from
+// TORMISE_PORT_ESSAI or 47860, unless --port is given), shows a live table on
+// a terminal, and reads commands on stdin:
+//   set INSTANCE PARAM VALUE    sets a parameter in its own units
+//   setn INSTANCE PARAM VALUE   sets a parameter from a normalised value
+//   list                        lists the instances with their values
+//   quit
+// INSTANCE is a row number (one to three digits) or the beginning of an instance id.
+
+#include "Moniteur.h"
+
+#include "link/Reseau.h"
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+std::atomic<bool> interrompu{false};
+
+void surSignal (int)
+{
+    interrompu = true;
+}
+
+struct Options
+{
+    int port = 0;
+    bool json = false;
+    double sortieApresS = -1.0;
+};
+
+bool lireOptions (int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String a (argv[i]);
+        if (a == "--json")
+            o.json = true;
+        else if (a == "--port" && i + 1 < argc)
+        {
+            const juce::String v (argv[++i]);
+            o.port = v.getIntValue();
+            if (! v.containsOnly ("0123456789") || o.port < 1 || o.port > 65535)
+                return false;
+        }
+        else if (a == "--exit-after" && i + 1 < argc)
+        {
+            const juce::String v (argv[++i]);
+            o.sortieApresS = v.getDoubleValue();
+            if (! v.containsOnly ("0123456789.") || o.sortieApresS < 0.0)
+                return false;
+        }
+        else
+            return false;
+    }
+    return true;
+}
+
+// Reads stdin in lines without blocking the exit: polls every 100 ms.
+class LecteurCommandes
+{
+public:
+    template <typename F>
+    explicit LecteurCommandes (F&& traiter)
+        : fil ([this, traiter] { boucle (traiter); })
+    {
+    }
+    ~LecteurCommandes()
+    {
+        fin = true;
+        fil.join();
+    }
+
+private:
+    template <typename F> void boucle (F traiter)
+    {
+        std::string tampon;
+        while (! fin)
+        {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll (&p, 1, 100) <= 0)
+                continue;
+            char octets[512];
+            const auto n = ::read (STDIN_FILENO, octets, sizeof (octets));
+            if (n <= 0)
+                return; // end of input: the monitor goes on until quit, a signal or --exit-after
+            tampon.append (octets, (size_t)n);
+            for (auto pos = tampon.find ('\n'); pos != std::string::npos; pos = tampon.find ('\n'))
+            {
+                traiter (juce::String::fromUTF8 (tampon.data(), (int)pos));
+                tampon.erase (0, pos + 1);
+            }
+            if (tampon.size() > 4096)
+                tampon.clear();
+        }
+    }
+
+    std::atomic<bool> fin{false};
+    std::thread fil;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    using namespace corvelle::moniteur;
+
+    Options options;
+    if (! lireOptions (argc, argv, options))
+    {
+        std::cerr << "usage : corvelle-monitor [--port N] [--json] [--exit-after SECONDES]\n";
+        return 2;
+    }
+    std::signal (SIGINT, surSignal);
+    std::signal (SIGTERM, surSignal);
+    std::signal (SIGPIPE, SIG_IGN);
+
+    Moniteur moniteur;
+    moniteur.erreur = [] (const juce::String& ligne) { std::cerr << "corvelle-monitor : " << ligne << std::endl; };
+    if (options.json)
+        moniteur.json = [] (const juce::String& ligne) { std::cout << ligne << std::endl; };
+
+    const int premier = tormise::reseau::premierPort();
+    const int port = options.port > 0 ? (moniteur.ecouter (options.port) ? options.port : 0)
+                                      : moniteur.ecouterPremierLibre (premier, tormise::reseau::NB_PORTS);
+    if (port == 0)
+    {
+        std::cerr << "corvelle-monitor : aucun port libre sur 127.0.0.1 ("
+                  << (options.port > 0 ? juce::String (options.port)
+                                       : juce::String (premier) + "-" + juce::String (premier + tormise::reseau::NB_PORTS - 1))
+                  << ")" << std::endl;
+        return 1;
+    }
+
+    const bool terminal = ! options.json && ::isatty (STDOUT_FILENO);
+    std::cerr << "corvelle-monitor : à l'écoute sur 127.0.0.1:" << port << std::endl;
+
+    std::mutex verrouReponse;
+    juce::String reponse;
+    LecteurCommandes commandes (
+        [&] (const juce::String& ligne)
+        {
+            const auto r = moniteur.commande (ligne);
+            if (r.isEmpty())
+                return;
+            if (terminal)
+            {
+                std::lock_guard<std::mutex> l (verrouReponse);
+                reponse = r;
+            }
+            else
+                (options.json ? std::cerr : std::cout) << r << std::endl;
+        });
+
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    int dernierNombre = -1;
+    while (! interrompu && ! moniteur.quitter())
+    {
+        const auto maintenant = juce::Time::getMillisecondCounterHiRes();
+        if (options.sortieApresS >= 0.0 && maintenant - debut >= options.sortieApresS * 1000.0)
+            break;
+        moniteur.nettoyer();
+        const auto instances = moniteur.instances();
+        if (terminal)
+        {
+            std::lock_guard<std::mutex> l (verrouReponse);
+            std::cout << "\x1b[H\x1b[2J" << tableau (instances, maintenant, port) << "\n> " << propre (reponse, 200)
+                      << std::flush;
+        }
+        else if (! options.json && (int)instances.size() != dernierNombre)
+            std::cout << (int)instances.size() << " instance(s) reliée(s)" << std::endl;
+        dernierNombre = (int)instances.size();
+        juce::Thread::sleep (250);
+    }
+    moniteur.arreter();
+    if (terminal)
+        std::cout << std::endl;
+    return 0;
+}

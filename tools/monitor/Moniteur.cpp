@@ -1,0 +1,342 @@
+#include "Moniteur.h"
+
+#include "link/Reseau.h"
+#include "link/Trame.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace corvelle::moniteur
+{
+using tormise::reseau::Liaison;
+
+// One connected peer. Its callbacks run on its own reading thread.
+class Moniteur::Pair : public Liaison
+{
+public:
+    Pair (Moniteur& m, int numero)
+        : Liaison (false)
+        , moniteur (m)
+    {
+        infos.numero = numero;
+    }
+    ~Pair() override { deconnecter(); }
+
+    void connectionLost() override
+    {
+        switch (fin())
+        {
+            case Fin::mauvaiseMagie:
+                moniteur.signaler (nom() + texte (" : en-tête sans le nombre magique, connexion fermée"));
+                break;
+            case Fin::tropGrande:
+                moniteur.signaler (nom() + texte (" : trame annoncée de plus de 1 Mio, connexion fermée"));
+                break;
+            case Fin::erreur:
+                moniteur.signaler (nom() + texte (" : écriture impossible, connexion fermée"));
+                break;
+            case Fin::aucune:
+            case Fin::fermee:
+                break;
+        }
+    }
+
+    void messageReceived (const juce::MemoryBlock& donnees) override
+    {
+        const auto message = tormise::reseau::lireJson (donnees);
+        if (! message.isObject() || ! message["type"].isString())
+        {
+            moniteur.signaler (nom() + " : message illisible (" + juce::String ((int)donnees.getSize()) +
+                               texte (" octets), connexion fermée"));
+            deconnecter();
+            return;
+        }
+        moniteur.recu (*this, message);
+    }
+
+    juce::String nom() const { return "pair " + juce::String (infos.numero); }
+
+    Instance infos; // guarded by the monitor's verrou
+
+private:
+    Moniteur& moniteur;
+};
+
+// The listening socket and the thread that accepts peers.
+struct Moniteur::Ecoute : juce::Thread
+{
+    explicit Ecoute (Moniteur& m)
+        : juce::Thread ("corvelle-monitor accueil")
+        , moniteur (m)
+    {
+    }
+    void run() override { moniteur.accepter(); }
+
+    Moniteur& moniteur;
+    juce::StreamingSocket socket;
+};
+
+Moniteur::Moniteur() = default;
+
+Moniteur::~Moniteur()
+{
+    arreter();
+}
+
+bool Moniteur::ecouter (int port)
+{
+    arreter();
+    auto e = std::make_unique<Ecoute> (*this);
+    if (port <= 0 || port > 65535 || ! e->socket.createListener (port, tormise::reseau::ADRESSE))
+        return false;
+    ecoute = std::move (e);
+    portEcoute = port;
+    ecoute->startThread();
+    return true;
+}
+
+int Moniteur::ecouterPremierLibre (int premier, int nb)
+{
+    for (int port = premier; port < premier + nb; ++port)
+        if (ecouter (port))
+            return port;
+    return 0;
+}
+
+void Moniteur::arreter()
+{
+    if (ecoute != nullptr)
+    {
+        ecoute->signalThreadShouldExit();
+        ecoute->waitForThreadToExit (-1);
+        ecoute->socket.close();
+        ecoute.reset();
+    }
+    portEcoute = 0;
+    std::vector<std::unique_ptr<Pair>> fin;
+    {
+        std::lock_guard<std::mutex> l (verrou);
+        fin.swap (pairs);
+    }
+    fin.clear(); // joins the reading threads, outside the lock they may be waiting for
+}
+
+void Moniteur::accepter()
+{
+    const int fd = ecoute->socket.getRawSocketHandle();
+    while (! ecoute->threadShouldExit())
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll (&p, 1, 100) <= 0 || (p.revents & POLLIN) == 0)
+            continue;
+        std::unique_ptr<juce::StreamingSocket> s (ecoute->socket.waitForNextConnection());
+        if (s == nullptr)
+            continue;
+        auto pair = std::make_unique<Pair> (*this, prochainNumero++);
+        pair->infos.debutMs = juce::Time::getMillisecondCounterHiRes();
+        // Adopted under no lock: its reading thread may need verrou at once.
+        if (! pair->adopter (std::move (s)))
+            continue;
+        std::lock_guard<std::mutex> l (verrou);
+        pairs.push_back (std::move (pair));
+    }
+}
+
+void Moniteur::nettoyer()
+{
+    std::vector<std::unique_ptr<Pair>> fin;
+    {
+        std::lock_guard<std::mutex> l (verrou);
+        for (auto it = pairs.begin(); it != pairs.end();)
+        {
+            if (! (*it)->estConnectee())
+            {
+                fin.push_back (std::move (*it));
+                it = pairs.erase (it);
+            }
+            else
+                ++it;
+        }
+    }
+}
+
+void Moniteur::signaler (const juce::String& ligne)
+{
+    std::lock_guard<std::mutex> l (verrouSorties);
+    if (erreur)
+        erreur (ligne);
+}
+
+void Moniteur::recu (Pair& pair, const juce::var& message)
+{
+    const auto type = message["type"].toString();
+    bool saluer = false;
+    juce::String id;
+    {
+        std::lock_guard<std::mutex> l (verrou);
+        auto& i = pair.infos;
+        auto lireParametres = [&i] (const juce::var& liste)
+        {
+            if (const auto* a = liste.getArray())
+            {
+                i.parametres.clear();
+                for (const auto& p : *a)
+                    i.parametres.push_back ({p["id"].toString(), p["texte"].toString()});
+            }
+        };
+
+        if (type == "bonjour")
+        {
+            i.salue = true;
+            i.id = message["id"].toString();
+            i.plugin = message["plugin"].toString();
+            i.version = message["version"].toString();
+            i.piste = message["piste"].toString();
+            i.logiciel = message["logiciel"].toString();
+            lireParametres (message["parametres"]);
+            saluer = true;
+        }
+        else if (type == "parametres")
+            lireParametres (message["parametres"]);
+        else if (type == "piste")
+            i.piste = message["piste"].toString();
+        else if (type == "mesures")
+        {
+            i.reductionDb = (float)(double)message["reduction"];
+            i.entreeDb = (float)(double)message["entree"];
+        }
+        id = i.id;
+    }
+
+    if (json)
+    {
+        const auto ligne = tormise::reseau::objet ({{"pair", pair.infos.numero},
+                                                    {"instance", id},
+                                                    {"horodatage", juce::Time::getCurrentTime().toISO8601 (true)},
+                                                    {"message", message}});
+        std::lock_guard<std::mutex> l (verrouSorties);
+        json (tormise::reseau::texteJson (ligne));
+    }
+    if (saluer)
+        pair.envoyerMessage (tormise::reseau::texteJson (tormise::reseau::objet ({{"type", "bienvenue"}})));
+}
+
+std::vector<Instance> Moniteur::instances()
+{
+    std::vector<Instance> liste;
+    std::lock_guard<std::mutex> l (verrou);
+    for (const auto& p : pairs)
+        if (p->infos.salue && p->estConnectee())
+            liste.push_back (p->infos);
+    return liste;
+}
+
+Moniteur::Pair* Moniteur::trouver (const juce::String& instance, juce::String& erreurTexte)
+{
+    std::vector<Pair*> lignes;
+    for (const auto& p : pairs)
+        if (p->infos.salue && p->estConnectee())
+            lignes.push_back (p.get());
+
+    // One to three digits name a row; anything else is the start of an id.
+    if (instance.containsOnly ("0123456789") && instance.length() >= 1 && instance.length() <= 3)
+    {
+        const int rang = instance.getIntValue();
+        if (rang >= 1 && rang <= (int)lignes.size())
+            return lignes[(size_t)rang - 1];
+        erreurTexte = "instance inconnue : " + instance;
+        return nullptr;
+    }
+    Pair* trouve = nullptr;
+    for (auto* p : lignes)
+        if (instance.isNotEmpty() && p->infos.id.startsWithIgnoreCase (instance))
+        {
+            if (trouve != nullptr)
+            {
+                erreurTexte = texte ("instance ambiguë : ") + propre (instance, 40);
+                return nullptr;
+            }
+            trouve = p;
+        }
+    if (trouve == nullptr)
+        erreurTexte = "instance inconnue : " + propre (instance, 40);
+    return trouve;
+}
+
+juce::String Moniteur::regler (const juce::String& instance, const juce::String& parametre, double v, bool brut)
+{
+    std::lock_guard<std::mutex> l (verrou);
+    juce::String erreurTexte;
+    auto* p = trouver (instance, erreurTexte);
+    if (p == nullptr)
+        return erreurTexte;
+    const auto& params = p->infos.parametres;
+    if (std::none_of (params.begin(), params.end(), [&] (const auto& q) { return q.id == parametre; }))
+        return texte ("paramètre inconnu : ") + propre (parametre, 40);
+    const auto message = tormise::reseau::objet ({{"type", "regler"}, {"parametre", parametre}, {brut ? "brut" : "valeur", v}});
+    if (! p->envoyerMessage (tormise::reseau::texteJson (message)))
+        return texte ("envoi impossible à ") + p->nom();
+    return {};
+}
+
+juce::String Moniteur::commande (const juce::String& ligne)
+{
+    auto mots = juce::StringArray::fromTokens (ligne.trim(), " \t", "");
+    mots.removeEmptyStrings();
+    if (mots.isEmpty())
+        return {};
+    const auto verbe = mots[0];
+
+    if (verbe == "quit")
+    {
+        quitterDemande = true;
+        return {};
+    }
+    if (verbe == "list")
+    {
+        juce::StringArray lignes;
+        int rang = 1;
+        for (const auto& i : instances())
+        {
+            juce::StringArray valeurs;
+            for (const auto& p : i.parametres)
+                valeurs.add (propre (p.id, 20) + "=" + propre (p.texte, 20));
+            lignes.add (juce::String (rang++) + "  " + propre (i.id, 32) + texte ("  « ") + propre (i.piste, 40) +
+                        texte (" »  ") + propre (i.logiciel, 40) + "  " + valeurs.joinIntoString (", "));
+        }
+        return lignes.isEmpty() ? "aucune instance" : lignes.joinIntoString ("\n");
+    }
+    if (verbe == "set" || verbe == "setn")
+    {
+        if (mots.size() != 4)
+            return "usage : " + verbe + " INSTANCE PARAMETRE VALEUR";
+        const auto nombre = mots[3].replaceCharacter (',', '.');
+        char* fin = nullptr;
+        const auto utf8 = nombre.toStdString();
+        const double v = std::strtod (utf8.c_str(), &fin);
+        if (utf8.empty() || fin == nullptr || *fin != 0 || ! std::isfinite (v))
+            return "valeur invalide : " + propre (mots[3], 40);
+        const auto erreurTexte = regler (mots[1], mots[2], v, verbe == "set");
+        return erreurTexte.isEmpty() ? texte ("envoyé") : erreurTexte;
+    }
+    return "commande inconnue : " + propre (verbe, 40) + " (set, setn, list, quit)";
+}
+
+juce::String propre (const juce::String& texte, int largeur)
+{
+    juce::String r;
+    int n = 0;
+    for (auto p = texte.getCharPointer(); ! p.isEmpty() && n < largeur;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e))
+            continue;
+        r << juce::String::charToString (c);
+        ++n;
+    }
+    return r;
+}
+} // namespace corvelle::moniteur

@@ -1,0 +1,101 @@
+#pragma once
+
+// The console analyser's core: listens on 127.0.0.1, accepts any number of
+// plug-in instances, answers their greeting, keeps what they report and sends
+// them "regler" requests. It trusts no peer: a bad header, an oversized frame
+// or a payload that is not a JSON object with a "type" closes that peer alone.
+
+#include "link/Liaison.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace corvelle::moniteur
+{
+// What the monitor knows of one connected instance.
+struct Instance
+{
+    struct Parametre
+    {
+        juce::String id;
+        juce::String texte;
+    };
+
+    int numero = 0; // connection serial
+    bool salue = false;
+    juce::String id, piste, logiciel, plugin, version;
+    std::vector<Parametre> parametres;
+    float reductionDb = 0.0f;
+    float entreeDb = -150.0f;
+    double debutMs = 0.0;
+};
+
+class Moniteur
+{
+public:
+    Moniteur();
+    ~Moniteur();
+
+    // Listens on 127.0.0.1:port; false when the port is taken.
+    bool ecouter (int port);
+    // The first free port of [premier, premier + nb); 0 when none is.
+    int ecouterPremierLibre (int premier, int nb);
+    int port() const noexcept { return portEcoute; }
+    void arreter();
+
+    // Destroys the peers whose connection ended. Call now and then.
+    void nettoyer();
+
+    // The greeted instances, in connection order: the rows of the table.
+    std::vector<Instance> instances();
+
+    // Runs one command line (set, setn, list, quit) and returns its answer.
+    juce::String commande (const juce::String& ligne);
+    bool quitter() const noexcept { return quitterDemande.load(); }
+
+    // Sends {"type": "regler", "parametre": id, "brut"|"valeur": v} to the
+    // instance of that row (1-based) or id prefix. Returns an error text, or
+    // an empty one on success.
+    juce::String regler (const juce::String& instance, const juce::String& parametre, double v, bool brut);
+
+    // One line per peer refused for a bad frame (stderr in the tool).
+    std::function<void (const juce::String&)> erreur;
+    // Each received message as one JSON line (--json), from the reading threads.
+    std::function<void (const juce::String&)> json;
+
+private:
+    class Pair;
+    struct Ecoute;
+
+    void accepter();
+    void recu (Pair& pair, const juce::var& message);
+    void signaler (const juce::String& ligne);
+    // Under verrou: the peer of a row number or id prefix, or an error text.
+    Pair* trouver (const juce::String& instance, juce::String& erreurTexte);
+
+    std::mutex verrou; // pairs and their Instance records
+    std::vector<std::unique_ptr<Pair>> pairs;
+    std::mutex verrouSorties;
+    std::unique_ptr<Ecoute> ecoute;
+    std::atomic<int> portEcoute{0};
+    std::atomic<int> prochainNumero{1};
+    std::atomic<bool> quitterDemande{false};
+};
+
+// A UTF-8 literal as a juce::String (its const char* constructor takes ASCII only).
+inline juce::String texte (const char* utf8)
+{
+    return juce::String::fromUTF8 (utf8);
+}
+
+// A text from a peer made safe for a terminal: control characters dropped,
+// at most `largeur` characters.
+juce::String propre (const juce::String& texte, int largeur);
+
+// The table shown on a terminal, one row per instance.
+juce::String tableau (const std::vector<Instance>& instances, double maintenantMs, int port);
+} // namespace corvelle::moniteur

@@ -1,0 +1,131 @@
+#include "Options.h"
+
+#include "Erreur.h"
+
+namespace corvelle::rendu
+{
+namespace
+{
+    [[noreturn]] void refuser (const juce::String& message)
+    {
+        throw outils::Erreur ((message + " (see --help)").toStdString(), outils::CODE_USAGE);
+    }
+
+    int entierStrict (const juce::String& option, const juce::String& texte)
+    {
+        if (texte.isEmpty() || ! texte.containsOnly ("0123456789") || texte.length() > 9)
+            refuser (option + " expects a whole number, got '" + texte + "'");
+        return texte.getIntValue();
+    }
+
+    juce::File fichier (const juce::String& chemin)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (chemin);
+    }
+} // namespace
+
+Options analyserOptions (const juce::StringArray& arguments)
+{
+    Options o;
+    juce::StringArray positionnels;
+    bool finOptions = false;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& arg = arguments[i];
+        if (finOptions || ! arg.startsWith ("-") || arg == "-")
+        {
+            positionnels.add (arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            finOptions = true;
+            continue;
+        }
+
+        // "--opt=VALUE" or "--opt VALUE".
+        const auto nom = arg.upToFirstOccurrenceOf ("=", false, false);
+        const bool valeurJointe = arg.containsChar ('=');
+        auto valeur = [&]() -> juce::String
+        {
+            if (valeurJointe)
+                return arg.fromFirstOccurrenceOf ("=", false, false);
+            if (i + 1 >= arguments.size())
+                refuser ("option " + nom + " needs a value");
+            return arguments[++i];
+        };
+        auto sansValeur = [&]
+        {
+            if (valeurJointe)
+                refuser ("option " + nom + " takes no value");
+        };
+
+        if (nom == "--set")
+            o.reglages.push_back (valeur());
+        else if (nom == "--state")
+            o.etat = fichier (valeur());
+        else if (nom == "--save-state")
+            o.sauverEtat = fichier (valeur());
+        else if (nom == "--gr-plot")
+            o.courbe = fichier (valeur());
+        else if (nom == "--block")
+        {
+            o.bloc = entierStrict (nom, valeur());
+            if (o.bloc < 1 || o.bloc > BLOC_MAX)
+                refuser ("--block must be between 1 and " + juce::String (BLOC_MAX));
+        }
+        else if (nom == "--bits")
+        {
+            const auto texte = valeur();
+            if (texte != "16" && texte != "24" && texte != "32")
+                refuser ("--bits must be 16, 24 or 32, got '" + texte + "'");
+            o.bits = texte.getIntValue();
+        }
+        else if (nom == "--json")
+            sansValeur(), o.json = true;
+        else if (nom == "--quiet")
+            sansValeur(), o.silencieux = true;
+        else if (nom == "--help" || nom == "-h")
+            sansValeur(), o.aide = true;
+        else
+            refuser ("unknown option '" + nom + "'");
+    }
+
+    if (o.aide)
+        return o;
+    if (positionnels.size() < 2)
+        refuser (positionnels.isEmpty() ? "missing input and output files" : "missing output file");
+    if (positionnels.size() > 2)
+        refuser ("unexpected argument '" + positionnels[2] + "'");
+    for (const auto& p : positionnels)
+        if (p.isEmpty())
+            refuser ("empty file name");
+    o.entree = fichier (positionnels[0]);
+    o.sortie = fichier (positionnels[1]);
+    return o;
+}
+
+juce::String texteUsage()
+{
+    return "usage: corvelle-render IN OUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
+           "                       [--block N] [--bits 16|24|32] [--gr-plot FILE.png] [--json] [--quiet]\n"
+           "\n"
+           "Compresses IN (WAV, AIFF, FLAC or Ogg; mono or stereo) through the Corvelle processor\n"
+           "and writes OUT as a WAV file at the same sample rate.\n"
+           "\n"
+           "  --set ID=VALUE     set a parameter: threshold, ratio, attack, release, makeUp, mix, scHpf.\n"
+           "                     VALUE is a number in the parameter's units (dB, %, or a choice index)\n"
+           "                     or a choice as shown by a host (\"10:1\", \"0.3 ms\", \"Auto\", \"90 Hz\", \"Off\").\n"
+           "                     Out-of-range values are clamped. Applied in order, after --state.\n"
+           "  --state FILE       restore a saved state block before the --set values\n"
+           "  --save-state FILE  write the state block after the --set values\n"
+           "  --block N          host block size, 1 to " +
+           juce::String (BLOC_MAX) +
+           " (default 512)\n"
+           "  --bits B           output sample format: 16, 24 (integer) or 32 (float, default)\n"
+           "  --gr-plot FILE     draw the input envelope and the gain reduction as a PNG\n"
+           "  --json             print the summary as one JSON object\n"
+           "  --quiet            no text summary and no progress bar (--json still prints)\n";
+}
+} // namespace corvelle::rendu

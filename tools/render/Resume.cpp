@@ -1,0 +1,71 @@
+#include "Resume.h"
+
+#include <cmath>
+
+namespace corvelle::rendu
+{
+namespace
+{
+    juce::String db (double v)
+    {
+        return std::isfinite (v) ? juce::String (v, 2) : juce::String ("-inf");
+    }
+
+    juce::var nombreJson (double v)
+    {
+        return std::isfinite (v) ? juce::var (v) : juce::var();
+    }
+
+    juce::var objet (std::initializer_list<std::pair<const char*, juce::var>> paires)
+    {
+        auto* o = new juce::DynamicObject();
+        for (const auto& [cle, valeur] : paires)
+            o->setProperty (cle, valeur);
+        return juce::var (o);
+    }
+} // namespace
+
+juce::String texteResume (const Resume& r)
+{
+    juce::String t;
+    t << "Input            " << r.entree.getFullPathName() << "\n"
+      << "Output           " << r.sortie.getFullPathName() << " (WAV, " << r.bits << (r.bits == 32 ? "-bit float" : "-bit")
+      << ")\n"
+      << "Duration         " << juce::String (r.dureeS(), 3) << " s (" << r.echantillons << " samples at " << r.frequence
+      << " Hz, " << (r.canaux == 1 ? "mono" : "stereo") << ", blocks of " << r.bloc << ")\n"
+      << "Input level      peak " << db (r.niveauEntree.creteDbfs) << " dBFS, RMS " << db (r.niveauEntree.rmsDbfs) << " dBFS\n"
+      << "Output level     peak " << db (r.niveauSortie.creteDbfs) << " dBFS, RMS " << db (r.niveauSortie.rmsDbfs) << " dBFS\n"
+      << "Gain reduction   max " << db (r.reductionMaxDb) << " dB, mean " << db (r.reductionMoyenneDb) << " dB\n"
+      << (r.courbe != juce::File() ? "Plot             " + r.courbe.getFullPathName() + "\n" : juce::String()) << "Settings\n";
+    for (const auto& reglage : r.reglages)
+        t << "  " << reglage.nom.paddedRight (' ', 14) << reglage.texte << "\n";
+    return t;
+}
+
+juce::String jsonResume (const Resume& r)
+{
+    auto* reglages = new juce::DynamicObject();
+    for (const auto& reglage : r.reglages)
+        reglages->setProperty (reglage.id, reglage.texte);
+
+    const auto tout = objet ({
+        {"input", r.entree.getFullPathName()},
+        {"output", r.sortie.getFullPathName()},
+        {"sampleRate", r.frequence},
+        {"channels", r.canaux},
+        {"samples", r.echantillons},
+        {"durationS", r.dureeS()},
+        {"blockSize", r.bloc},
+        {"bits", r.bits},
+        {"inputLevel",
+         objet ({{"peakDbfs", nombreJson (r.niveauEntree.creteDbfs)}, {"rmsDbfs", nombreJson (r.niveauEntree.rmsDbfs)}})},
+        {"outputLevel",
+         objet ({{"peakDbfs", nombreJson (r.niveauSortie.creteDbfs)}, {"rmsDbfs", nombreJson (r.niveauSortie.rmsDbfs)}})},
+        {"gainReduction", objet ({{"maxDb", r.reductionMaxDb}, {"meanDb", r.reductionMoyenneDb}})},
+        {"settings", juce::var (reglages)},
+    });
+    if (r.courbe != juce::File())
+        tout.getDynamicObject()->setProperty ("plot", r.courbe.getFullPathName());
+    return juce::JSON::toString (tout, true);
+}
+} // namespace corvelle::rendu

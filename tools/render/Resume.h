@@ -1,0 +1,29 @@
+#pragma once
+
+// The summary printed after a render, as text or as one JSON object.
+
+#include "Parametrage.h"
+#include "Statistiques.h"
+
+namespace corvelle::rendu
+{
+struct Resume
+{
+    juce::File entree, sortie;
+    juce::File courbe; // the --gr-plot picture, if one was drawn
+    double frequence = 0.0;
+    int canaux = 0;
+    juce::int64 echantillons = 0;
+    int bloc = 0, bits = 0;
+    Niveaux niveauEntree{}, niveauSortie{};
+    double reductionMaxDb = 0.0, reductionMoyenneDb = 0.0;
+    std::vector<ReglageEffectif> reglages;
+
+    double dureeS() const noexcept { return frequence > 0.0 ? (double)echantillons / frequence : 0.0; }
+};
+
+juce::String texteResume (const Resume& r);
+
+// One line of JSON. Levels of silence (-inf dBFS) are null.
+juce::String jsonResume (const Resume& r);
+} // namespace corvelle::rendu
