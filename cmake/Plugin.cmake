@@ -71,7 +71,7 @@ target_link_libraries(Corvelle
         corvelle_engine
         juce::juce_recommended_config_flags)
 # GCC 12 warns inside JUCE's own headers.
-target_compile_options(Corvelle PRIVATE -Wno-dangling-pointer)
+target_compile_options(Corvelle PRIVATE ${CORVELLE_SANS_DANGLING})
 
 # What a test, a tool or a benchmark needs to use the shared code without
 # compiling JUCE again: its include paths, its definitions and the library.
@@ -79,4 +79,4 @@ add_library(corvelle_partage INTERFACE)
 target_link_libraries(corvelle_partage INTERFACE Corvelle corvelle_engine)
 target_include_directories(corvelle_partage INTERFACE $<TARGET_PROPERTY:Corvelle,INCLUDE_DIRECTORIES>)
 target_compile_definitions(corvelle_partage INTERFACE $<TARGET_PROPERTY:Corvelle,COMPILE_DEFINITIONS>)
-target_compile_options(corvelle_partage INTERFACE -Wno-dangling-pointer)
+target_compile_options(corvelle_partage INTERFACE ${CORVELLE_SANS_DANGLING})

@@ -1,25 +1,30 @@
 #include "Moteur.h"
 
+#include "Vecteurs.h"
+
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
 
 namespace corvelle
 {
 namespace
 {
-    constexpr double DB_PAR_NEPER = 8.685889638065037;     // 20 / ln 10
-    constexpr double NEPER_PAR_DB = 0.11512925464970229;   // ln 10 / 20
-    constexpr double SEUIL_DETECTION = 0.001;              // -60 dBFS: quieter input gives no reduction
-    constexpr double PLAFOND_DB = 120.0;                   // largest gain reduction
+    constexpr double DB_PAR_NEPER = 8.685889638065037;   // 20 / ln 10
+    constexpr double NEPER_PAR_DB = 0.11512925464970229; // ln 10 / 20
+    constexpr double SEUIL_DETECTION = 0.001;            // -60 dBFS: quieter input gives no reduction
+    constexpr double PLAFOND_DB = 120.0;                 // largest gain reduction
     constexpr double PI = 3.141592653589793;
-    constexpr double LIMITE_CRANS = 1e9;                   // values are limited to this before snapping
+    constexpr double LIMITE_CRANS = 1e9; // values are limited to this before snapping
 
     // Smoothed values snap to their target once closer than these.
     constexpr double TOL_SEUIL = 1e-5, TOL_PENTE = 1e-7, TOL_GENOU = 1e-5, TOL_MAKEUP = 1e-5, TOL_MIX = 1e-7;
 
     // Follows a one-pole: y moves toward x with coefficient c.
-    inline double suivre (double y, double x, double c) noexcept { return x + (y - x) * c; }
+    inline double suivre (double y, double x, double c) noexcept
+    {
+        return x + (y - x) * c;
+    }
 
     // Carries a gain reduction G across a change of curve: G is turned back into the
     // level above the old threshold that produced it, shifted to the new threshold
@@ -32,14 +37,6 @@ namespace
         double x = G >= s * K * 0.5 ? G / s : std::sqrt (2.0 * K * G / s) - K * 0.5;
         x += avant.thresholdDb - apres.thresholdDb;
         return courbeStatique (x, apres.slope, apres.kneeDb);
-    }
-
-    // Below this detector level the static curve gives exactly 0 for a fixed curve,
-    // so the logarithm can be skipped. The margin (1e-9 relative, about 1e-8 dB)
-    // is far larger than the rounding of the exact test, which keeps both paths equal.
-    inline double niveauSousGenou (const Moteur::Courbe& c) noexcept
-    {
-        return std::exp ((c.thresholdDb - c.kneeDb * 0.5) / DB_PAR_NEPER) * (1.0 - 1e-9);
     }
 
     // One smoothing step of a value; returns true once it sits on its target.
@@ -55,10 +52,10 @@ namespace
 int crantLePlusProche (double value, const float* table, int n) noexcept
 {
     int meilleur = 0;
-    double ecart = std::abs (std::log (value / (double) table[0]));
+    double ecart = std::abs (std::log (value / (double)table[0]));
     for (int i = 1; i < n; ++i)
     {
-        const double d = std::abs (std::log (value / (double) table[i]));
+        const double d = std::abs (std::log (value / (double)table[i]));
         if (d < ecart)
         {
             ecart = d;
@@ -70,17 +67,18 @@ int crantLePlusProche (double value, const float* table, int n) noexcept
 
 ReglagesNets nettoyer (const Reglages& r) noexcept
 {
-    ReglagesNets n {};
+    ReglagesNets n{};
 
     double t = r.thresholdDb;
     if (std::isnan (t))
         t = 0.0;
     n.thresholdDb = std::clamp (t, -30.0, 6.0);
 
-    auto cran = [] (float v, const float* table, int taille, int parDefaut) {
+    auto cran = [] (float v, const float* table, int taille, int parDefaut)
+    {
         if (! (v > 0.0f))
             return parDefaut; // 0, negative or NaN
-        return crantLePlusProche (std::min ((double) v, LIMITE_CRANS), table, taille);
+        return crantLePlusProche (std::min ((double)v, LIMITE_CRANS), table, taille);
     };
     n.ratioIndex = cran (r.ratio, CRANS_RATIO, 3, 1);
     n.attackIndex = cran (r.attackMs, CRANS_ATTACK_MS, 6, 4);
@@ -96,7 +94,7 @@ ReglagesNets nettoyer (const Reglages& r) noexcept
         p = 100.0;
     n.mix = std::clamp (p, 0.0, 100.0) / 100.0;
 
-    n.hpfIndex = r.scHpfHz >= 40.0f ? crantLePlusProche (std::min ((double) r.scHpfHz, LIMITE_CRANS), CRANS_SC_HPF, 3) : -1;
+    n.hpfIndex = r.scHpfHz >= 40.0f ? crantLePlusProche (std::min ((double)r.scHpfHz, LIMITE_CRANS), CRANS_SC_HPF, 3) : -1;
     return n;
 }
 
@@ -110,9 +108,9 @@ void Moteur::preparer (double rate, int, int) noexcept
     sampleRate = (std::isfinite (rate) && rate > 0.0) ? rate : 48000.0;
 
     for (int i = 0; i < 6; ++i)
-        attackCoefs[i] = coef ((double) CRANS_ATTACK_MS[i] / 1000.0);
+        attackCoefs[i] = coef ((double)CRANS_ATTACK_MS[i] / 1000.0);
     for (int i = 0; i < 4; ++i)
-        releaseCoefs[i] = coef ((double) CRANS_RELEASE_S[i]);
+        releaseCoefs[i] = coef ((double)CRANS_RELEASE_S[i]);
     autoFastCoef = coef (0.12);
     autoSlowFallCoef = coef (1.5);
     autoSlowRiseCoef = coef (0.5);
@@ -127,7 +125,7 @@ void Moteur::preparer (double rate, int, int) noexcept
 
     for (int i = 0; i < 3; ++i)
     {
-        const double fc = std::min ((double) CRANS_SC_HPF[i], 0.45 * sampleRate);
+        const double fc = std::min ((double)CRANS_SC_HPF[i], 0.45 * sampleRate);
         const double g = std::tan (PI * fc / sampleRate);
         hpf[i].a1 = 1.0 / (1.0 + g * (g + hpf[i].k));
         hpf[i].a2 = g * hpf[i].a1;
@@ -151,13 +149,16 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
     if (nbCanaux != 1 && canaux[1] == nullptr)
         return;
 
-    // Block set-up.
-    const ReglagesNets r = nettoyer (reglages);
-    const Courbe nouvelle { r.thresholdDb,
-                            1.0 - 1.0 / (double) CRANS_RATIO[r.ratioIndex],
-                            (double) GENOU_DB[r.ratioIndex],
-                            r.makeUpDb,
-                            r.mix };
+    // Block set-up. The settings are compared bit for bit, so NaN fields match too.
+    if (! reglagesConnus || std::memcmp (&reglages, &reglagesVus, sizeof (Reglages)) != 0)
+    {
+        reglagesVus = reglages;
+        reglagesNets = nettoyer (reglages);
+        reglagesConnus = true;
+    }
+    const ReglagesNets r = reglagesNets;
+    const Courbe nouvelle{r.thresholdDb, 1.0 - 1.0 / (double)CRANS_RATIO[r.ratioIndex], (double)GENOU_DB[r.ratioIndex],
+                          r.makeUpDb, r.mix};
 
     if (resetPending)
     {
@@ -165,8 +166,8 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
         smoothing = false;
         resetPending = false;
     }
-    else if (nouvelle.thresholdDb != target.thresholdDb || nouvelle.slope != target.slope
-             || nouvelle.kneeDb != target.kneeDb || nouvelle.makeUpDb != target.makeUpDb || nouvelle.mix != target.mix)
+    else if (nouvelle.thresholdDb != target.thresholdDb || nouvelle.slope != target.slope || nouvelle.kneeDb != target.kneeDb ||
+             nouvelle.makeUpDb != target.makeUpDb || nouvelle.mix != target.mix)
     {
         target = nouvelle;
         smoothing = true;
@@ -200,13 +201,23 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
     const bool stereo = d != nullptr;
     const bool filtre = hpfIndex >= 0;
 
-#define CORVELLE_BOUCLE(S, F)                                                                                          \
-    (autoRelease ? (ecrire ? boucle<S, F, true, true> (g, d, n, A, R) : boucle<S, F, true, false> (g, d, n, A, R))     \
-                 : (ecrire ? boucle<S, F, false, true> (g, d, n, A, R) : boucle<S, F, false, false> (g, d, n, A, R)))
+    // While the curve glides, sample by sample; the rest of the block in pairs.
+    int fait = smoothing ? boucleLissage (g, d, n, A, R, autoRelease, ecrire) : 0;
+    g += fait;
     if (stereo)
-        filtre ? CORVELLE_BOUCLE (true, true) : CORVELLE_BOUCLE (true, false);
-    else
-        filtre ? CORVELLE_BOUCLE (false, true) : CORVELLE_BOUCLE (false, false);
+        d += fait;
+    n -= fait;
+
+#define CORVELLE_BOUCLE(S, F)                                                                                                    \
+    (autoRelease ? (ecrire ? boucle<S, F, true, true> (g, d, n, A, R) : boucle<S, F, true, false> (g, d, n, A, R))               \
+                 : (ecrire ? boucle<S, F, false, true> (g, d, n, A, R) : boucle<S, F, false, false> (g, d, n, A, R)))
+    if (n > 0)
+    {
+        if (stereo)
+            filtre ? CORVELLE_BOUCLE (true, true) : CORVELLE_BOUCLE (true, false);
+        else
+            filtre ? CORVELLE_BOUCLE (false, true) : CORVELLE_BOUCLE (false, false);
+    }
 #undef CORVELLE_BOUCLE
 
     // End of block: clear runaway envelopes, flush tiny values out of the state.
@@ -214,7 +225,7 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
         grPeak = grSlow = grAuto = grOut = 0.0;
     else
     {
-        for (double* v : { &grPeak, &grSlow, &grAuto, &grOut })
+        for (double* v : {&grPeak, &grSlow, &grAuto, &grOut})
             if (*v < 1e-6)
                 *v = 0.0;
     }
@@ -224,132 +235,249 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
             ic1[c] = ic2[c] = 0.0;
     }
 
-    reductionDb.store ((float) grOut, std::memory_order_relaxed);
+    reductionDb.store ((float)grOut, std::memory_order_relaxed);
+}
+
+namespace
+{
+    // One step of the side-chain high-pass (trapezoidal state-variable form).
+    inline double passeHaut (double x, double k, double a1, double a2, double a3, double& s1, double& s2) noexcept
+    {
+        const double w = x - s2;
+        const double bande = a1 * s1 + a2 * w;
+        const double bas = s2 + a2 * s1 + a3 * w;
+        s1 = 2.0 * bande - s1;
+        s2 = 2.0 * bas - s2;
+        return x - k * bande - bas;
+    }
+} // namespace
+
+int Moteur::boucleLissage (float* gauche, float* droite, int n, double A, double R, bool autoRelease, bool ecrire) noexcept
+{
+    Courbe& cur = current;
+    const Courbe cible = target;
+    const Hpf f = hpfIndex >= 0 ? hpf[hpfIndex] : Hpf{};
+    double gp = grPeak, gs = grSlow, ga = grAuto, go = grOut;
+
+    int i = 0;
+    while (i < n && smoothing)
+    {
+        const Courbe avant = cur;
+        bool arrive = lisser (cur.thresholdDb, cible.thresholdDb, smoothingCoef, TOL_SEUIL);
+        arrive &= lisser (cur.slope, cible.slope, smoothingCoef, TOL_PENTE);
+        arrive &= lisser (cur.kneeDb, cible.kneeDb, smoothingCoef, TOL_GENOU);
+        arrive &= lisser (cur.makeUpDb, cible.makeUpDb, smoothingCoef, TOL_MAKEUP);
+        arrive &= lisser (cur.mix, cible.mix, smoothingCoef, TOL_MIX);
+        if (cur.thresholdDb != avant.thresholdDb || cur.slope != avant.slope || cur.kneeDb != avant.kneeDb)
+        {
+            gp = reexprimer (gp, avant, cur);
+            gs = reexprimer (gs, avant, cur);
+            ga = reexprimer (ga, avant, cur);
+        }
+        smoothing = ! arrive;
+
+        // Detector level: the louder channel, after its filter when one is on.
+        const double xg = gauche[i];
+        const double xd = droite != nullptr ? (double)droite[i] : 0.0;
+        double niveau = xg;
+        if (hpfIndex >= 0)
+            niveau = passeHaut (xg, f.k, f.a1, f.a2, f.a3, ic1[0], ic2[0]);
+        niveau = std::abs (niveau);
+        if (droite != nullptr)
+        {
+            const double hd = hpfIndex >= 0 ? passeHaut (xd, f.k, f.a1, f.a2, f.a3, ic1[1], ic2[1]) : xd;
+            niveau = std::max (niveau, std::abs (hd));
+        }
+
+        // Static curve, envelopes, attack smoothing.
+        const double e = niveau > SEUIL_DETECTION
+                             ? courbeStatique (std::log (niveau) * DB_PAR_NEPER - cur.thresholdDb, cur.slope, cur.kneeDb)
+                             : 0.0;
+        gp = gp > e ? suivre (gp, e, R) : e;
+        double u = gp;
+        if (autoRelease)
+        {
+            if (gp > gs)
+            {
+                if (e > 0.0)
+                    gs = suivre (gs, gp, autoSlowRiseCoef);
+            }
+            else
+                gs = suivre (gs, gp, autoSlowFallCoef);
+            const double m = std::max (e, gs);
+            ga = m < ga ? suivre (ga, m, R) : m;
+            u = ga;
+        }
+        go = suivre (go, u, A);
+
+        if (ecrire)
+        {
+            const double gain = cur.mix * std::exp ((cur.makeUpDb - go) * NEPER_PAR_DB) + (1.0 - cur.mix);
+            gauche[i] = (float)(xg * gain);
+            if (droite != nullptr)
+                droite[i] = (float)(xd * gain);
+        }
+        ++i;
+    }
+
+    grPeak = gp;
+    grSlow = gs;
+    grAuto = ga;
+    grOut = go;
+    return i;
 }
 
 template <bool Stereo, bool Filtre, bool Auto, bool Ecrire>
 void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) noexcept
 {
-    Courbe cur = current;
-    const Courbe cible = target;
-    bool lisse = smoothing;
-    const double coefLisse = smoothingCoef;
+    using namespace vec;
 
-    double gp = grPeak, gs = grSlow, ga = grAuto, go = grOut;
-    const double rise = autoSlowRiseCoef, fall = autoSlowFallCoef;
+    // The curve and the output settings, the same for the whole rest of the block.
+    const Courbe c = current;
+    const V seuilDb = val (c.thresholdDb), pente = val (c.slope), genou = val (c.kneeDb);
+    const V moinsGenou = val (-c.kneeDb), demiGenou = val (c.kneeDb * 0.5), deuxGenoux = val (2.0 * c.kneeDb);
+    const V makeUp = val (c.makeUpDb), mouille = val (c.mix), sec = val (1.0 - c.mix);
 
-    const Hpf f = Filtre ? hpf[hpfIndex] : Hpf {};
+    // Envelopes in the low lane of a register each, where they stay for the whole loop.
+    V gp = _mm_set_sd (grPeak), gs = _mm_set_sd (grSlow), ga = _mm_set_sd (grAuto), go = _mm_set_sd (grOut);
+    const V vR = val (R), vA = val (A), monteCoef = val (autoSlowRiseCoef), descendCoef = val (autoSlowFallCoef);
+    const V zero = _mm_setzero_pd();
+
+    const Hpf f = Filtre ? hpf[hpfIndex] : Hpf{};
     double s1g = ic1[0], s2g = ic2[0], s1d = ic1[1], s2d = ic2[1];
 
-    double sousGenou = lisse ? 0.0 : niveauSousGenou (cur);
-    // The output gain only changes with grOut, the make-up and the mix: remember it.
-    double grMemo = std::numeric_limits<double>::quiet_NaN();
-    double gainMemo = 1.0;
-
-    auto passeHaut = [&f] (double x, double& s1, double& s2) noexcept {
-        const double w = x - s2;
-        const double bande = f.a1 * s1 + f.a2 * w;
-        const double bas = s2 + f.a2 * s1 + f.a3 * w;
-        s1 = 2.0 * bande - s1;
-        s2 = 2.0 * bas - s2;
-        return x - f.k * bande - bas;
+    // Target gain reduction of two detector levels: the static curve of the level
+    // in dB, 0 at or below -60 dBFS (and for NaN). Same operations as courbeStatique,
+    // with the three parts of the curve chosen by mask.
+    auto reductionCible = [&] (V niveau) CORVELLE_EN_LIGNE
+    {
+        const V ln = detectionExacte ? logarithmeBibliotheque (niveau) : logarithme (niveau);
+        const V x = _mm_sub_pd (_mm_mul_pd (ln, val (DB_PAR_NEPER)), seuilDb);
+        const V deuxX = _mm_mul_pd (val (2.0), x);
+        const V y = _mm_add_pd (x, demiGenou);
+        const V dansGenou = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (pente, y), y), deuxGenoux);
+        V e = choisir (_mm_cmpge_pd (deuxX, genou), _mm_mul_pd (pente, x), dansGenou);
+        e = _mm_andnot_pd (_mm_cmple_pd (deuxX, moinsGenou), e);
+        e = _mm_min_pd (e, val (PLAFOND_DB));
+        return _mm_and_pd (_mm_cmpgt_pd (niveau, val (SEUIL_DETECTION)), e);
     };
 
-    for (int i = 0; i < n; ++i)
+    // One sample of the envelopes (low lane of e): peak with instant attack, the
+    // AUTO followers, then the attack smoothing; returns grOut. Each "if above,
+    // follow, else take" is written as a maximum, which gives the same doubles.
+    auto enveloppes = [&] (V e) CORVELLE_EN_LIGNE
     {
-        if (lisse)
-        {
-            const Courbe avant = cur;
-            bool arrive = lisser (cur.thresholdDb, cible.thresholdDb, coefLisse, TOL_SEUIL);
-            arrive &= lisser (cur.slope, cible.slope, coefLisse, TOL_PENTE);
-            arrive &= lisser (cur.kneeDb, cible.kneeDb, coefLisse, TOL_GENOU);
-            arrive &= lisser (cur.makeUpDb, cible.makeUpDb, coefLisse, TOL_MAKEUP);
-            arrive &= lisser (cur.mix, cible.mix, coefLisse, TOL_MIX);
-
-            if (cur.thresholdDb != avant.thresholdDb || cur.slope != avant.slope || cur.kneeDb != avant.kneeDb)
-            {
-                gp = reexprimer (gp, avant, cur);
-                gs = reexprimer (gs, avant, cur);
-                ga = reexprimer (ga, avant, cur);
-            }
-            grMemo = std::numeric_limits<double>::quiet_NaN();
-            if (arrive)
-            {
-                lisse = false;
-                sousGenou = niveauSousGenou (cur);
-            }
-        }
-
-        const double xg = gauche[i];
-        const double xd = Stereo ? (double) droite[i] : 0.0;
-
-        double niveau;
-        if constexpr (Filtre)
-        {
-            const double hg = passeHaut (xg, s1g, s2g);
-            if constexpr (Stereo)
-                niveau = std::max (std::abs (hg), std::abs (passeHaut (xd, s1d, s2d)));
-            else
-                niveau = std::abs (hg);
-        }
-        else
-        {
-            if constexpr (Stereo)
-                niveau = std::max (std::abs (xg), std::abs (xd));
-            else
-                niveau = std::abs (xg);
-        }
-
-        double e = 0.0;
-        if (niveau > SEUIL_DETECTION && (lisse || niveau > sousGenou))
-            e = courbeStatique (std::log (niveau) * DB_PAR_NEPER - cur.thresholdDb, cur.slope, cur.kneeDb);
-
-        if (gp > e)
-            gp = suivre (gp, e, R);
-        else
-            gp = e;
-
-        double u;
+        gp = _mm_max_sd (_mm_add_sd (e, _mm_mul_sd (_mm_sub_sd (gp, e), vR)), e);
+        V u = gp;
         if constexpr (Auto)
         {
-            if (gp > gs)
-            {
-                if (e > 0.0)
-                    gs = suivre (gs, gp, rise);
-            }
-            else
-                gs = suivre (gs, gp, fall);
-            const double m = std::max (e, gs);
-            if (m < ga)
-                ga = suivre (ga, m, R);
-            else
-                ga = m;
+            // grSlow rises toward grPeak only while e > 0, falls toward it otherwise.
+            const V monte = _mm_cmpgt_sd (gp, gs);
+            const V suivi = _mm_add_sd (gp, _mm_mul_sd (_mm_sub_sd (gs, gp), choisir (monte, monteCoef, descendCoef)));
+            gs = choisir (_mm_and_pd (monte, _mm_cmpngt_sd (e, zero)), gs, suivi);
+            const V m = _mm_max_sd (gs, e);
+            ga = _mm_max_sd (_mm_add_sd (m, _mm_mul_sd (_mm_sub_sd (ga, m), vR)), m);
             u = ga;
         }
+        go = _mm_add_sd (u, _mm_mul_sd (_mm_sub_sd (go, u), vA));
+        return go;
+    };
+
+    // Input samples i and i + 1 (or i alone when deux is false) widened to doubles.
+    auto charger = [] (const float* p, bool deux) CORVELLE_EN_LIGNE
+    {
+        if (deux)
+            return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+        return _mm_set_sd ((double)*p);
+    };
+    auto ecrire = [] (float* p, V x, bool deux) CORVELLE_EN_LIGNE
+    {
+        const __m128 f = _mm_cvtpd_ps (x);
+        if (deux)
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (f));
         else
-            u = gp;
+            *p = _mm_cvtss_f32 (f);
+    };
 
-        go = suivre (go, u, A);
-
-        if constexpr (Ecrire)
+    // Detector levels and target reductions of samples i and i + 1.
+    auto cibles = [&] (const float* g, const float* d, int i, bool deux) CORVELLE_EN_LIGNE
+    {
+        V niveau;
+        if constexpr (Filtre)
         {
-            if (go != grMemo)
+            double h[2]{}, hd[2]{};
+            for (int k = 0; k < (deux ? 2 : 1); ++k)
             {
-                grMemo = lisse ? std::numeric_limits<double>::quiet_NaN() : go;
-                gainMemo = cur.mix * std::exp ((cur.makeUpDb - go) * NEPER_PAR_DB) + (1.0 - cur.mix);
+                h[k] = passeHaut (g[i + k], f.k, f.a1, f.a2, f.a3, s1g, s2g);
+                if constexpr (Stereo)
+                    hd[k] = passeHaut (d[i + k], f.k, f.a1, f.a2, f.a3, s1d, s2d);
             }
-            gauche[i] = (float) (xg * gainMemo);
+            niveau = valeurAbsolue (_mm_set_pd (h[1], h[0]));
             if constexpr (Stereo)
-                droite[i] = (float) (xd * gainMemo);
+                niveau = _mm_max_pd (valeurAbsolue (_mm_set_pd (hd[1], hd[0])), niveau);
         }
+        else
+        {
+            niveau = valeurAbsolue (charger (g + i, deux));
+            if constexpr (Stereo)
+                niveau = _mm_max_pd (valeurAbsolue (charger (d + i, deux)), niveau);
+        }
+        return reductionCible (niveau);
+    };
+
+    // Output gains of samples i and i + 1 (wet part with make-up, plus the dry
+    // part) applied to the input.
+    auto appliquer = [&] (int i, V reductionDb, bool deux) CORVELLE_EN_LIGNE
+    {
+        const V gain = _mm_add_pd (
+            _mm_mul_pd (mouille, exponentielle (_mm_mul_pd (_mm_sub_pd (makeUp, reductionDb), val (NEPER_PAR_DB)))), sec);
+        ecrire (gauche + i, _mm_mul_pd (charger (gauche + i, deux), gain), deux);
+        if constexpr (Stereo)
+            ecrire (droite + i, _mm_mul_pd (charger (droite + i, deux), gain), deux);
+    };
+
+    // The block in slices small enough for two arrays on the stack, each slice in
+    // three passes. The target reductions depend on the input only and the output
+    // gains on the reductions already known: those two passes go two samples at a
+    // time with no state carried from one pair to the next, so the processor
+    // overlaps them freely. Only the envelopes go sample by sample.
+    constexpr int TRANCHE = 64;
+    alignas (16) double e[TRANCHE];
+    alignas (16) double reduction[TRANCHE];
+    for (int debut = 0; debut < n; debut += TRANCHE)
+    {
+        const int m = std::min (TRANCHE, n - debut);
+        const int paires = m / 2;
+        float* const g = gauche + debut;
+        float* const d = Stereo ? droite + debut : nullptr;
+
+        // 1. Target gain reduction of each sample.
+        for (int p = 0; p < paires; ++p)
+            _mm_store_pd (e + 2 * p, cibles (g, d, 2 * p, true));
+
+        // 2. Envelopes and attack smoothing, in order: the gain reduction applied.
+        for (int p = 0; p < paires; ++p)
+        {
+            _mm_store_sd (reduction + 2 * p, enveloppes (_mm_load_sd (e + 2 * p)));
+            _mm_store_sd (reduction + 2 * p + 1, enveloppes (_mm_load_sd (e + 2 * p + 1)));
+        }
+
+        // 3. Output.
+        if constexpr (Ecrire)
+            for (int p = 0; p < paires; ++p)
+                appliquer (debut + 2 * p, _mm_load_pd (reduction + 2 * p), true);
+    }
+    if (n % 2 != 0) // the last sample of an odd block, on its own
+    {
+        const V go1 = enveloppes (cibles (gauche, droite, n - 1, false));
+        if constexpr (Ecrire)
+            appliquer (n - 1, go1, false);
     }
 
-    current = cur;
-    smoothing = lisse;
-    grPeak = gp;
-    grSlow = gs;
-    grAuto = ga;
-    grOut = go;
+    grPeak = _mm_cvtsd_f64 (gp);
+    grSlow = _mm_cvtsd_f64 (gs);
+    grAuto = _mm_cvtsd_f64 (ga);
+    grOut = _mm_cvtsd_f64 (go);
     if constexpr (Filtre)
     {
         ic1[0] = s1g;

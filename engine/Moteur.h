@@ -12,11 +12,11 @@ namespace corvelle
 // Step tables. The parameters offer only these values and the engine snaps any
 // value it is given to one of them. Stored as floats; where they enter a double
 // computation they are widened from the float (0.1 is 0.10000000149011612).
-inline constexpr float CRANS_RATIO[3] = { 2.0f, 4.0f, 10.0f };
-inline constexpr float GENOU_DB[3] = { 6.0f, 4.0f, 3.0f }; // knee width per ratio step
-inline constexpr float CRANS_ATTACK_MS[6] = { 0.1f, 0.3f, 1.0f, 3.0f, 10.0f, 30.0f };
-inline constexpr float CRANS_RELEASE_S[4] = { 0.1f, 0.3f, 0.6f, 1.2f };
-inline constexpr float CRANS_SC_HPF[3] = { 60.0f, 90.0f, 150.0f };
+inline constexpr float CRANS_RATIO[3] = {2.0f, 4.0f, 10.0f};
+inline constexpr float GENOU_DB[3] = {6.0f, 4.0f, 3.0f}; // knee width per ratio step
+inline constexpr float CRANS_ATTACK_MS[6] = {0.1f, 0.3f, 1.0f, 3.0f, 10.0f, 30.0f};
+inline constexpr float CRANS_RELEASE_S[4] = {0.1f, 0.3f, 0.6f, 1.2f};
+inline constexpr float CRANS_SC_HPF[3] = {60.0f, 90.0f, 150.0f};
 
 // Settings of one block. Out-of-range values are clamped or snapped by the engine:
 //  thresholdDb  [-30, +6] dBFS, NaN means 0
@@ -45,8 +45,8 @@ struct ReglagesNets
     int attackIndex;  // 0..5
     int releaseIndex; // 0..3, or RELEASE_AUTO
     double makeUpDb;
-    double mix;    // fraction 0..1
-    int hpfIndex;  // 0..2, or -1 for Off
+    double mix;   // fraction 0..1
+    int hpfIndex; // 0..2, or -1 for Off
 
     static constexpr int RELEASE_AUTO = -1;
 };
@@ -96,7 +96,14 @@ public:
     void traiter (float* const* canaux, int nbCanaux, int nbEchantillons, const Reglages& reglages) noexcept;
 
     // Gain reduction at the end of the last block, dB >= 0; read by other threads.
-    std::atomic<float> reductionDb { 0.0f };
+    std::atomic<float> reductionDb{0.0f};
+
+    // The detector's logarithm. The engine's own is within one ulp of the C
+    // library's, which is plenty for the audio; a simulation whose decisions must
+    // match an exact computation bit for bit (the Auto analysis) asks for the
+    // library's own. The envelopes are then exactly those of a plain per-sample
+    // implementation.
+    bool detectionExacte = false;
 
     double getSampleRate() const noexcept { return sampleRate; }
 
@@ -126,6 +133,12 @@ private:
         double a1 = 1.0, a2 = 0.0, a3 = 0.0;
     };
 
+    // Per sample while the curve glides; stops after the sample on which it arrives.
+    // Returns how many samples it processed.
+    int boucleLissage (float* gauche, float* droite, int n, double attack, double release, bool autoRelease,
+                       bool ecrire) noexcept;
+
+    // The curve fixed: two samples at a time, without branches or library calls.
     template <bool Stereo, bool Filtre, bool Auto, bool Ecrire>
     void boucle (float* gauche, float* droite, int n, double attack, double release) noexcept;
 
@@ -134,10 +147,16 @@ private:
     double sampleRate = 48000.0;
     double smoothingS = 0.005;
     double smoothingCoef = 1.0;
-    double attackCoefs[6] {};
-    double releaseCoefs[4] {};
+    double attackCoefs[6]{};
+    double releaseCoefs[4]{};
     double autoFastCoef = 0.0, autoSlowFallCoef = 0.0, autoSlowRiseCoef = 0.0;
-    Hpf hpf[3] {};
+    Hpf hpf[3]{};
+
+    // The last settings record and its clamped, snapped form: hosts send the same
+    // settings block after block, and snapping costs a dozen logarithms.
+    Reglages reglagesVus{};
+    ReglagesNets reglagesNets{};
+    bool reglagesConnus = false;
 
     Courbe current, target;
     bool smoothing = false;
@@ -149,7 +168,7 @@ private:
     // Envelopes, dB of gain reduction (0 = none).
     double grPeak = 0.0, grSlow = 0.0, grAuto = 0.0, grOut = 0.0;
     // Side-chain filter states, entry 0 = left or mono, 1 = right.
-    double ic1[2] {}, ic2[2] {};
+    double ic1[2]{}, ic2[2]{};
 };
 
 } // namespace corvelle

@@ -2,7 +2,32 @@
 // (magic "VC2!", little-endian length, the text, a zero byte).
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+constexpr juce::uint32 MAGIE_ETAT = 0x21324356; // "VC2!"
+
+// The XML of a state block: the magic number, a positive length, then that many
+// bytes of text (or what is there, if fewer). The text stops at its zero byte and
+// must be valid UTF-8: JUCE's own decoder would read past the end of a block cut
+// inside a multi-byte character.
+std::unique_ptr<juce::XmlElement> lireXml (const void* data, int taille)
+{
+    if (data == nullptr || taille <= 8 || juce::ByteOrder::littleEndianInt (data) != MAGIE_ETAT)
+        return nullptr;
+    const auto longueur = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (longueur <= 0)
+        return nullptr;
+    const auto* texte = static_cast<const char*> (data) + 8;
+    const auto* fin = std::find (texte, texte + std::min (longueur, taille - 8), '\0');
+    const auto n = (int) (fin - texte);
+    if (! juce::CharPointer_UTF8::isValidString (texte, n))
+        return nullptr;
+    return juce::parseXML (juce::String::fromUTF8 (texte, n));
+}
+} // namespace
 
 void CorvelleProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -15,7 +40,7 @@ void CorvelleProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CorvelleProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = lireXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parametres.state.getType().toString()))
         return;
     // A value that is not a finite number would reach the host and the engine as

@@ -21,6 +21,10 @@ CorvelleProcessor::CorvelleProcessor()
     membre.logiciel = juce::PluginHostType().getHostDescription();
     tormise::reseau::brancher (membre, parametres);
     membre.startThread (juce::Thread::Priority::low);
+
+    // Last: the Auto analysis, with the track name the link member holds when it runs.
+    autoReglage.analyse = [this] (const juce::AudioBuffer<float>& enregistrement, double sampleRate)
+    { return calculerAuto (enregistrement, sampleRate, pisteCourante()); };
 }
 
 CorvelleProcessor::~CorvelleProcessor()
@@ -32,6 +36,7 @@ void CorvelleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 {
     moteur.preparer (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels());
     setLatencySamples (0);
+    autoReglage.preparer (sampleRate, getTotalNumInputChannels());
 }
 
 bool CorvelleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -55,6 +60,8 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     for (int c = n; c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, nbEchantillons);
+
+    autoReglage.capter (buffer);
 
     float crete = 0.0f;
     if (! buffer.hasBeenCleared())

@@ -4,6 +4,7 @@
 
 #include "Moteur.h"
 #include "Parametres.h"
+#include "auto/Auto.h"
 #include "link/Membre.h"
 
 #include <atomic>
@@ -41,6 +42,11 @@ public:
     // The parameter layout: seven parameters, in the order of corvelle::IDS.
     static juce::AudioProcessorValueTreeState::ParameterLayout reglages();
 
+    // The Auto analysis: the settings that give the target gain reduction on this
+    // recording, and their summary. Uses only its arguments; runs on the Auto worker.
+    static tormise::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& enregistrement, double sampleRate,
+                                                        const juce::String& nomPiste);
+
     // The track name the host last reported, read under the link member's lock.
     juce::String pisteCourante();
 
@@ -56,6 +62,10 @@ public:
     corvelle::ValeursBrutes valeurs {};
     // Reports gain reduction and input level over the link (stopped first at destruction).
     std::unique_ptr<FilReduction> filReduction;
+
+    // The Auto controller; declared last so that it is destroyed first, joining
+    // its worker while everything the analysis reads still exists.
+    tormise::autoreglage::Auto autoReglage;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelleProcessor)

@@ -14,6 +14,8 @@ paquets=(
     xvfb xauth x11-utils libgtk-3-bin dbus-x11
     python3 python3-fonttools python3-numpy python3-pil
     clang libclang-rt-14-dev
+    lsp-plugins-lv2 zam-plugins calf-plugins x42-plugins ardour-lv2-plugins invada-studio-plugins-lv2 swh-lv2
+    hyperfine sox valgrind
 )
 manquants=()
 for p in "${paquets[@]}"; do

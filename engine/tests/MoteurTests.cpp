@@ -1,5 +1,6 @@
 #include "Moteur.h"
 #include "MoteurReference.h"
+#include "Vecteurs.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,7 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
         const int canaux = essai % 3 == 0 ? 1 : 2;
         const double fs = essai % 4 == 1 ? 44100.0 : 96000.0 - 48000.0 * (essai % 2);
         Moteur m;
+        m.detectionExacte = essai % 2 == 0;
         m.preparer (fs, 512, canaux);
         corvelle::test::MoteurSimple ref;
         ref.preparer (fs);
@@ -359,15 +361,65 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
                 a[(size_t)i] = niveau * (float)std::sin (phase) + niveau * 0.3f * (u (gen) - 0.5f);
                 b[(size_t)i] = 0.7f * niveau * (float)std::sin (phase * 1.5);
             }
+            if (bloc % 23 == 7) // now and then a non-finite sample, which must pass through
+                (bloc % 2 == 0 ? a : b)[(size_t)(u (gen) * (float)(n - 1))] =
+                    bloc % 3 == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
             auto a2 = a, b2 = b;
             float* p1[2] = {a.data(), b.data()};
             float* p2[2] = {a2.data(), b2.data()};
             m.traiter (p1, canaux, n, r);
             ref.traiter (p2, canaux, n, r);
+            auto ecart = [] (float x, float y)
+            {
+                if (std::isnan (x) || std::isnan (y))
+                    return std::isnan (x) && std::isnan (y) ? 0.0f : 1.0f;
+                return x == y ? 0.0f : std::abs (x - y); // equal infinities agree
+            };
             for (int i = 0; i < n; ++i)
-                pire = std::max ({pire, std::abs (a[(size_t)i] - a2[(size_t)i]), std::abs (b[(size_t)i] - b2[(size_t)i])});
-            ASSERT_EQ (m.reductionDb.load(), ref.reduction) << "essai " << essai << " bloc " << bloc;
+                pire = std::max ({pire, ecart (a[(size_t)i], a2[(size_t)i]), ecart (b[(size_t)i], b2[(size_t)i])});
+            // The engine's own logarithm and exponential are within an ulp or so of the
+            // library's, so the envelopes agree to about 1e-15 relative, not bit for bit;
+            // the float of the reduction may differ by an ulp, and a value right at the
+            // 1e-6 dB flush may be flushed on one side only.
+            // With the library's logarithm (as the Auto analysis runs it) they are identical.
+            const float attendu = ref.reduction;
+            if (m.detectionExacte)
+                ASSERT_EQ (m.reductionDb.load(), attendu) << "essai " << essai << " bloc " << bloc;
+            else
+                ASSERT_NEAR (m.reductionDb.load(), attendu, 1e-6 + 1e-6 * attendu) << "essai " << essai << " bloc " << bloc;
         }
-        EXPECT_EQ (pire, 0.0f) << "essai " << essai;
+        // Output samples: an ulp of the float at most, far inside 2e-6.
+        EXPECT_LE (pire, 2e-6f) << "essai " << essai;
     }
+}
+
+// The engine's own logarithm and exponential against the library's, two at a
+// time, over the detector's and the gain's ranges and near 1 where ln is smallest.
+TEST (Vecteurs, LogarithmeEtExponentielle)
+{
+    using namespace corvelle::vec;
+    std::mt19937_64 gen (11);
+    std::uniform_real_distribution<double> u (-7.0, 1.0);
+    double pireLog = 0, pireExp = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double x[2] = {i < 1000 ? 1.0 + (i - 500) * 1e-9 : std::pow (10.0, u (gen)), std::pow (10.0, u (gen))};
+        const double y[2] = {-15.0 + 2.5 * (u (gen) + 7.0), -15.0 + 2.5 * (u (gen) + 7.0)}; // -120 .. +20 dB
+        double l[2], e[2];
+        _mm_storeu_pd (l, logarithme (_mm_loadu_pd (x)));
+        _mm_storeu_pd (e, exponentielle (_mm_loadu_pd (y)));
+        for (int k = 0; k < 2; ++k)
+        {
+            const double exact = std::log (x[k]);
+            const double ulp = std::nextafter (std::abs (exact), INFINITY) - std::abs (exact);
+            pireLog = std::max (pireLog, std::abs (l[k] - exact) / ulp);
+            pireExp = std::max (pireExp, std::abs (e[k] - std::exp (y[k])) / std::exp (y[k]));
+        }
+    }
+    EXPECT_LE (pireLog, 1.0);
+    EXPECT_LT (pireExp, 1e-14);
+    double l[2];
+    _mm_storeu_pd (l, logarithme (_mm_set_pd (INFINITY, 1.0)));
+    EXPECT_EQ (l[0], 0.0);
+    EXPECT_GT (l[1], 700.0); // +inf input: far above any threshold
 }

@@ -3,6 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -31,11 +32,24 @@ struct Banc
     }
 };
 
-// What the plug-in accepts: the binary wrapping around XML whose root is the
-// state type, in any letter case.
+// What the plug-in accepts: the binary wrapping ("VC2!", a positive length) around
+// valid UTF-8 text, up to its zero byte, that parses as XML whose root is the state
+// type in any letter case. (JUCE's own reader is not used here: it reads past the
+// end of text cut inside a multi-byte character.)
 bool accepte (const uint8_t* data, size_t size)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356u)
+        return false;
+    const auto longueur = (int32_t) juce::ByteOrder::littleEndianInt (data + 4);
+    if (longueur <= 0)
+        return false;
+    const auto* texte = reinterpret_cast<const char*> (data + 8);
+    int n = 0;
+    while (n < std::min ((size_t) longueur, size - 8) && texte[n] != 0)
+        ++n;
+    if (! juce::CharPointer_UTF8::isValidString (texte, n))
+        return false;
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (texte, n));
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("CORVELLE");
 }
 } // namespace

@@ -267,6 +267,12 @@ TEST (EtatSauve, BlocsMalformesIgnores)
     mauvais.push_back (bloc ("ceci n'est pas du XML"));
     mauvais.push_back (bloc ("<?xml version=\"1.0\"?> <AUTRE><PARAM id=\"threshold\" value=\"0\"/></AUTRE>"));
     mauvais.push_back (juce::MemoryBlock());
+    // Cut inside a multi-byte character: not UTF-8, so not read at all.
+    auto coupe = bloc ("<?xml version=\"1.0\"?> <CORVELLE><PARAM id=\"threshold\" value=\"0\"/></CORVELLE>");
+    coupe.setSize (coupe.getSize() - 1);
+    coupe.append ("\xe2\x82", 2);
+    std::memcpy (coupe.begin() + 4, "\xff\xff\xff\x7f", 4); // length larger than the data
+    mauvais.push_back (coupe);
 
     auto autre = processeurPret();
     regler (*autre, "threshold", 3.0f);

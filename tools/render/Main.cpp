@@ -2,6 +2,7 @@
 // exactly as a host drives it, and writes the result as WAV.
 
 #include "AudioFichiers.h"
+#include "AutoRendu.h"
 #include "Courbe.h"
 #include "Erreur.h"
 #include "FichierSortie.h"
@@ -48,7 +49,22 @@ int executer (const juce::StringArray& arguments)
 
     const int nbCanaux = audio.canaux.getNumChannels();
     const int total = audio.canaux.getNumSamples();
+    if (options.piste)
+    {
+        juce::AudioProcessor::TrackProperties proprietes;
+        proprietes.name = *options.piste;
+        processeur->updateTrackProperties (proprietes);
+    }
     rendu::preparerHote (*processeur, nbCanaux, audio.frequence, options.bloc);
+
+    // Auto listens to the file as a playing host would feed it, sets the knobs,
+    // and the whole file is then rendered from its start, the engine prepared afresh.
+    std::optional<rendu::ResultatAuto> resultatAuto;
+    if (options.autoReglage)
+    {
+        resultatAuto = rendu::executerAuto (*processeur, audio.canaux, audio.frequence, options.bloc);
+        rendu::preparerHote (*processeur, nbCanaux, audio.frequence, options.bloc);
+    }
 
     rendu::ReleveReduction reduction;
     {
@@ -97,6 +113,7 @@ int executer (const juce::StringArray& arguments)
     resume.reductionMaxDb = reduction.maxDb();
     resume.reductionMoyenneDb = reduction.moyenneDb();
     resume.reglages = rendu::reglagesEffectifs (*processeur);
+    resume.autoReglage = resultatAuto;
 
     if (options.json)
         std::cout << rendu::jsonResume (resume) << std::endl;

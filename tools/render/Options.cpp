@@ -82,6 +82,10 @@ Options analyserOptions (const juce::StringArray& arguments)
                 refuser ("--bits must be 16, 24 or 32, got '" + texte + "'");
             o.bits = texte.getIntValue();
         }
+        else if (nom == "--auto")
+            sansValeur(), o.autoReglage = true;
+        else if (nom == "--track")
+            o.piste = valeur();
         else if (nom == "--json")
             sansValeur(), o.json = true;
         else if (nom == "--quiet")
@@ -109,7 +113,8 @@ Options analyserOptions (const juce::StringArray& arguments)
 juce::String texteUsage()
 {
     return "usage: corvelle-render IN OUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
-           "                       [--block N] [--bits 16|24|32] [--gr-plot FILE.png] [--json] [--quiet]\n"
+           "                       [--block N] [--bits 16|24|32] [--gr-plot FILE.png] [--auto] [--track NAME]\n"
+           "                       [--json] [--quiet]\n"
            "\n"
            "Compresses IN (WAV, AIFF, FLAC or Ogg; mono or stereo) through the Corvelle processor\n"
            "and writes OUT as a WAV file at the same sample rate.\n"
@@ -125,6 +130,10 @@ juce::String texteUsage()
            " (default 512)\n"
            "  --bits B           output sample format: 16, 24 (integer) or 32 (float, default)\n"
            "  --gr-plot FILE     draw the input envelope and the gain reduction as a PNG\n"
+           "  --auto             run Auto on the file first, as a click in a playing host would (after\n"
+           "                     --state and --set), then render the whole file with the settings it chose.\n"
+           "                     Prints the Auto message; a run that fails leaves the settings unchanged\n"
+           "  --track NAME       the host's name for the track (Auto aims at more reduction on drums)\n"
            "  --json             print the summary as one JSON object\n"
            "  --quiet            no text summary and no progress bar (--json still prints)\n";
 }

@@ -19,6 +19,8 @@ struct Options
     std::optional<juce::File> courbe; // --gr-plot
     int bloc = 512;
     int bits = 32;
+    bool autoReglage = false;          // --auto: an Auto run sets the parameters first
+    std::optional<juce::String> piste; // --track: the host's name for the track
     bool json = false;
     bool silencieux = false;
     bool aide = false; // --help: print the usage and do nothing else

@@ -1,5 +1,6 @@
 #include "Resume.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace corvelle::rendu
@@ -23,6 +24,14 @@ namespace
             o->setProperty (cle, valeur);
         return juce::var (o);
     }
+    // A float as the shortest decimal that reads back as the same float
+    // (-11.8, not -11.800000190734863).
+    juce::var nombreCourt (float v)
+    {
+        char texte[32];
+        const auto fin = std::to_chars (texte, texte + sizeof (texte), v).ptr;
+        return juce::String (texte, (size_t) (fin - texte)).getDoubleValue();
+    }
 } // namespace
 
 juce::String texteResume (const Resume& r)
@@ -39,6 +48,8 @@ juce::String texteResume (const Resume& r)
       << (r.courbe != juce::File() ? "Plot             " + r.courbe.getFullPathName() + "\n" : juce::String()) << "Settings\n";
     for (const auto& reglage : r.reglages)
         t << "  " << reglage.nom.paddedRight (' ', 14) << reglage.texte << "\n";
+    if (r.autoReglage)
+        t << "Auto             " << r.autoReglage->message << "\n";
     return t;
 }
 
@@ -66,6 +77,14 @@ juce::String jsonResume (const Resume& r)
     });
     if (r.courbe != juce::File())
         tout.getDynamicObject()->setProperty ("plot", r.courbe.getFullPathName());
+    if (r.autoReglage)
+    {
+        auto* consignes = new juce::DynamicObject();
+        for (const auto& [id, valeur] : r.autoReglage->consignes)
+            consignes->setProperty (id, nombreCourt (valeur));
+        tout.getDynamicObject()->setProperty (
+            "auto", objet ({{"message", r.autoReglage->message}, {"consignes", juce::var (consignes)}}));
+    }
     return juce::JSON::toString (tout, true);
 }
 } // namespace corvelle::rendu

@@ -2,8 +2,11 @@
 
 // The summary printed after a render, as text or as one JSON object.
 
+#include "AutoRendu.h"
 #include "Parametrage.h"
 #include "Statistiques.h"
+
+#include <optional>
 
 namespace corvelle::rendu
 {
@@ -18,6 +21,7 @@ struct Resume
     Niveaux niveauEntree{}, niveauSortie{};
     double reductionMaxDb = 0.0, reductionMoyenneDb = 0.0;
     std::vector<ReglageEffectif> reglages;
+    std::optional<ResultatAuto> autoReglage; // with --auto
 
     double dureeS() const noexcept { return frequence > 0.0 ? (double)echantillons / frequence : 0.0; }
 };

@@ -1,0 +1,111 @@
+// Cost of the engine alone per stereo frame, on audio that compresses, at the
+// host block sizes that matter. No framework: builds and links in seconds.
+// Reported as ns per frame in the counter ns_par_trame (items = frames).
+#include <benchmark/benchmark.h>
+
+#include "Moteur.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr int SECONDES = 2;
+constexpr double FS = 48000.0;
+
+// A drum-bus-like test signal: decaying bursts over a softer bed, left and right differing.
+struct Signal
+{
+    std::vector<float> g, d;
+    Signal()
+    {
+        const int n = (int)(SECONDES * FS);
+        g.resize ((size_t)n);
+        d.resize ((size_t)n);
+        uint32_t graine = 1;
+        auto alea = [&graine]
+        {
+            graine = graine * 1664525u + 1013904223u;
+            return (float)(graine >> 8) / 16777216.0f * 2.0f - 1.0f;
+        };
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / FS;
+            const double env = std::exp (-std::fmod (t, 0.25) * 18.0);
+            const float lit = 0.2f * (float)std::sin (2 * M_PI * 110 * t);
+            g[(size_t)i] = (float)(0.9 * env) * alea() + lit;
+            d[(size_t)i] = (float)(0.8 * env) * alea() + 0.9f * lit;
+        }
+    }
+};
+
+const Signal& signal()
+{
+    static Signal s;
+    return s;
+}
+
+// Bus settings: -20 dB, 4:1, 10 ms attack; release 0.3 s or AUTO; filter off or 90 Hz.
+corvelle::Reglages reglages (bool autoRelease, bool filtre)
+{
+    corvelle::Reglages r;
+    r.thresholdDb = -20.0f;
+    r.ratio = 4.0f;
+    r.attackMs = 10.0f;
+    r.releaseS = autoRelease ? 0.0f : 0.3f;
+    r.makeUpDb = 0.0f;
+    r.mixPct = 100.0f;
+    r.scHpfHz = filtre ? 90.0f : 0.0f;
+    return r;
+}
+
+void mesurer (benchmark::State& state, const corvelle::Reglages& r)
+{
+    const int bloc = (int)state.range (0);
+    const auto& s = signal();
+    std::vector<float> g (s.g), d (s.d);
+    corvelle::Moteur m;
+    m.preparer (FS, bloc, 2);
+    const int n = (int)g.size();
+    int pos = 0;
+    for (auto _ : state)
+    {
+        if (pos + bloc > n)
+        {
+            // Back to the start of fresh audio; not part of the measured work.
+            state.PauseTiming();
+            pos = 0;
+            g = s.g;
+            d = s.d;
+            state.ResumeTiming();
+        }
+        float* ch[2] = {g.data() + pos, d.data() + pos};
+        m.traiter (ch, 2, bloc, r);
+        pos += bloc;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * bloc);
+    state.counters["ns_par_trame"] =
+        benchmark::Counter ((double)state.iterations() * bloc, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MoteurBus (benchmark::State& state)
+{
+    mesurer (state, reglages (false, false));
+}
+void BM_MoteurAuto (benchmark::State& state)
+{
+    mesurer (state, reglages (true, false));
+}
+void BM_MoteurAutoFiltre (benchmark::State& state)
+{
+    mesurer (state, reglages (true, true));
+}
+
+BENCHMARK (BM_MoteurBus)->Arg (32)->Arg (64)->Arg (512);
+BENCHMARK (BM_MoteurAuto)->Arg (512);
+BENCHMARK (BM_MoteurAutoFiltre)->Arg (512);
+} // namespace
+
+BENCHMARK_MAIN();
