@@ -25,7 +25,7 @@ build="$racine/build"
 if [ -n "$mode" ]; then
     build="$racine/build-$mode"
     export CORVELLE_CMAKE_ARGS="-DCORVELLE_SANITIZE=$mode -DCORVELLE_BENCH=OFF"
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$racine/tests/sanitizers/ubsan.supp"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$racine/tests/sanitizers/tsan.supp"
     export LSAN_OPTIONS="suppressions=$racine/tests/sanitizers/lsan.supp"
 fi

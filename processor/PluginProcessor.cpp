@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "link/Brancher.h"
 #include "link/FilReduction.h"
 #include "link/Messages.h"
@@ -85,7 +86,7 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 juce::AudioProcessorEditor* CorvelleProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorvelleEditor (*this);
 }
 
 void CorvelleProcessor::updateTrackProperties (const TrackProperties& proprietes)

@@ -9,7 +9,7 @@ export CC=clang CXX=clang++
 export CORVELLE_BUILD_DIR="$racine/build-fuzz"
 export CORVELLE_CMAKE_ARGS="-DCORVELLE_FUZZ=ON -DCORVELLE_TESTS=OFF -DCORVELLE_BENCH=OFF -DCORVELLE_WERROR=OFF"
 "$racine/scripts/build.sh" fuzz
-export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$racine/tests/sanitizers/ubsan.supp"
 echec=0
 for exe in "$CORVELLE_BUILD_DIR"/tests/fuzz/fuzz_*; do
     nom=$(basename "$exe" | sed 's/^fuzz_//')

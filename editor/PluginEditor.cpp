@@ -1,0 +1,274 @@
+// The window frame: construction, layout, the 33 ms refresh, the theme switch
+// and the window's own painting.
+
+#include "PluginEditor.h"
+
+#include "Logo.h"
+#include "Outils.h"
+#include "Palette.h"
+#include "Plan.h"
+
+#include <cmath>
+
+using corvelle::utf8;
+
+namespace
+{
+// Read-out of a stepped knob: the text at the nearest index, kept inside the table.
+std::function<juce::String (double)> lectureCrantee (std::vector<juce::String> textes)
+{
+    return [textes = std::move (textes)] (double v)
+    { return textes[(size_t)juce::jlimit (0, (int)textes.size() - 1, juce::roundToInt (v))]; };
+}
+
+juce::String lectureDb (double v)
+{
+    return corvelle::signe (v, 1) + " dB";
+}
+
+juce::String lectureMix (double v)
+{
+    return juce::String (juce::roundToInt (v)) + " %";
+}
+} // namespace
+
+CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
+    : AudioProcessorEditor (p)
+    , processeur (p)
+    , bulles (this, 500)
+    , suivi ([this] (bool sombre) { appliquerTheme (sombre); })
+{
+    using Repere = Bouton::Repere;
+    auto& arbre = processeur.parametres;
+
+    boutonThreshold =
+        std::make_unique<Bouton> (arbre, "threshold", "THRESHOLD",
+                                  std::vector<Repere>{{-30, "-30"}, {-20, "-20"}, {-10, "-10"}, {0, "0"}, {6, "+6"}}, lectureDb);
+    boutonRatio = std::make_unique<Bouton> (arbre, "ratio", "RATIO", std::vector<Repere>{{0, "2"}, {1, "4"}, {2, "10"}},
+                                            lectureCrantee ({"2:1", "4:1", "10:1"}));
+    boutonAttack = std::make_unique<Bouton> (arbre, "attack", "ATTACK",
+                                             std::vector<Repere>{{0, ".1"}, {1, ".3"}, {2, "1"}, {3, "3"}, {4, "10"}, {5, "30"}},
+                                             lectureCrantee ({"0,1 ms", "0,3 ms", "1 ms", "3 ms", "10 ms", "30 ms"}));
+    boutonRelease = std::make_unique<Bouton> (arbre, "release", "RELEASE",
+                                              std::vector<Repere>{{0, ".1"}, {1, ".3"}, {2, ".6"}, {3, "1.2"}, {4, "AUTO"}},
+                                              lectureCrantee ({"0,1 s", "0,3 s", "0,6 s", "1,2 s", "Auto"}));
+    boutonMakeUp = std::make_unique<Bouton> (
+        arbre, "makeUp", "MAKE-UP", std::vector<Repere>{{0, "0"}, {5, "5"}, {10, "10"}, {15, "15"}, {20, "20"}}, lectureDb);
+    boutonMix =
+        std::make_unique<Bouton> (arbre, "mix", "MIX", std::vector<Repere>{{0, "DRY"}, {50, "50"}, {100, "WET"}}, lectureMix);
+    boutonScHpf =
+        std::make_unique<Bouton> (arbre, "scHpf", "SC HPF", std::vector<Repere>{{0, "OFF"}, {1, "60"}, {2, "90"}, {3, "150"}},
+                                  lectureCrantee ({"Off", "60 Hz", "90 Hz", "150 Hz"}));
+    for (auto* b : {boutonRatio.get(), boutonAttack.get(), boutonRelease.get(), boutonScHpf.get()})
+        b->crante = true;
+
+    boutonThreshold->setTooltip (utf8 ("Threshold : le seuil. Plus il est bas, plus Corvelle travaille (regarde l'aiguille : 1 "
+                                       "\xc3\xa0 3 dB sur un master, c'est la \xc2\xab colle \xc2\xbb)."));
+    boutonRatio->setTooltip (
+        utf8 ("Ratio : la force. 2:1 doux (master), 4:1 le classique du bus, 10:1 presque un limiteur (batterie \xc3\xa9"
+              "cras\xc3\xa9"
+              "e)."));
+    boutonAttack->setTooltip (
+        utf8 ("Attack : le temps avant que la compression morde. 10 ou 30 ms laissent passer les attaques du "
+              "kick et de la caisse claire (du punch) ; 0,1 ms les tient."));
+    boutonRelease->setTooltip (
+        utf8 ("Release : le temps de retour. AUTO s'adapte au morceau : rapide apr\xc3\xa8s un coup isol\xc3\xa9, "
+              "lent quand la compression dure. Le choix le plus s\xc3\xbbr."));
+    boutonMakeUp->setTooltip (
+        utf8 ("Make-Up : remonte le volume perdu par la compression (pour comparer \xc3\xa0 volume \xc3\xa9gal)."));
+    boutonMix->setTooltip (
+        utf8 ("Mix : compression parall\xc3\xa8le. DRY = le son sans Corvelle, WET = tout compress\xc3\xa9 ; entre "
+              "les deux, la force du compress\xc3\xa9 et le naturel du son d'origine."));
+    boutonScHpf->setTooltip (utf8 ("SC HPF : Corvelle n'\xc3\xa9"
+                                   "coute plus le grave sous cette fr\xc3\xa9quence pour d\xc3\xa9"
+                                   "cider (le "
+                                   "kick ne fait plus pomper le mix). Le son, lui, n'est pas filtr\xc3\xa9."));
+    for (auto* b : {boutonThreshold.get(), boutonRatio.get(), boutonAttack.get(), boutonRelease.get(), boutonMakeUp.get(),
+                    boutonMix.get(), boutonScHpf.get()})
+        addAndMakeVisible (*b);
+
+    boutonAuto = std::make_unique<BoutonAuto> (processeur);
+    boutonAuto->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    boutonAuto->setTooltip (utf8 ("Auto : lance la lecture et clique. Il \xc3\xa9"
+                                  "coute ta piste 6 secondes, puis r\xc3\xa8gle les "
+                                  "boutons d'apr\xc3\xa8s le son. Clique encore pour revenir aux r\xc3\xa9glages d'avant."));
+    boutonAuto->suivre();
+    addAndMakeVisible (*boutonAuto);
+
+    messageAuto = processeur.autoReglage.message();
+
+    setSize (980, 503); // fixed: never resizable, no limits
+    bulles.setLookAndFeel (&styleBulles);
+    appliquerTheme (suivi.sombre);
+
+    dernierTic = juce::Time::getMillisecondCounterHiRes();
+    startTimer (33);
+}
+
+CorvelleEditor::~CorvelleEditor()
+{
+    stopTimer();
+    bulles.setLookAndFeel (nullptr); // styleBulles must not die while in use
+}
+
+CorvelleEditor::Bouton* CorvelleEditor::boutonDuPlan (int index) const
+{
+    switch (index)
+    {
+        case Plan::threshold:
+            return boutonThreshold.get();
+        case Plan::makeUp:
+            return boutonMakeUp.get();
+        case Plan::ratio:
+            return boutonRatio.get();
+        case Plan::attack:
+            return boutonAttack.get();
+        case Plan::release:
+            return boutonRelease.get();
+        case Plan::mix:
+            return boutonMix.get();
+        case Plan::scHpf:
+            return boutonScHpf.get();
+        default:
+            return nullptr;
+    }
+}
+
+void CorvelleEditor::resized()
+{
+    using corvelle::auPlusPres;
+    const int W = getWidth();
+
+    zoneTitre = {16, 12, W - 32, 36};
+    zonePlaque = {16, 56, W - 32, auPlusPres ((W - 32) / 2.7142856)}; // 19:7
+    zoneStatut = {22, zonePlaque.getHeight() + 64, W - 44, 20};
+
+    if (boutonThreshold == nullptr || boutonAuto == nullptr) // called by the framework before the knobs exist
+        return;
+
+    const double X = zonePlaque.getX(), Y = zonePlaque.getY();
+
+    // Two 190 x 97 VU windows centred over THRESHOLD and MAKE-UP, on faceplate y 124.
+    const int yVu = auPlusPres (Y + 124.0 - 48.5);
+    zoneVuGauche = {auPlusPres (X + 149.0 - 95.0), yVu, 190, 97};
+    zoneVuDroit = {auPlusPres (X + 349.0 - 95.0), yVu, 190, 97};
+    zoneVus = {std::min (zoneVuGauche.getX(), zoneVuDroit.getX()), yVu, std::abs (zoneVuDroit.getX() - zoneVuGauche.getX()) + 190,
+               97};
+
+    for (int i = 0; i < (int)Plan::boutons.size(); ++i)
+    {
+        const auto c = Plan::boutons[(size_t)i];
+        boutonDuPlan (i)->setBounds (auPlusPres (X + c.x) - 64, auPlusPres (Y + c.y) - 56, 128, 118);
+    }
+    boutonAuto->setBounds (auPlusPres (X + Plan::boutonAuto.x - 72.0), auPlusPres (Y + Plan::boutonAuto.y - 15.0), 144, 30);
+
+    if (imageFond.isNull() || imageFond.getWidth() != 2 * zonePlaque.getWidth())
+        construireFond();
+}
+
+void CorvelleEditor::timerCallback()
+{
+    tic (juce::Time::getMillisecondCounterHiRes());
+}
+
+void CorvelleEditor::tic (double maintenantMs)
+{
+    // Dark-mode poll every 30 ticks; the notification and the poll both compare
+    // with suivi.sombre, so a change is applied once.
+    if (tics++ >= 29)
+    {
+        tics = 0;
+        const bool sombre = juce::Desktop::getInstance().isDarkModeActive();
+        if (sombre != suivi.sombre)
+        {
+            suivi.sombre = sombre;
+            if (suivi.rappel)
+                suivi.rappel (sombre);
+        }
+    }
+
+    boutonAuto->suivre();
+
+    // The Auto message: a new text repaints the status line, an unchanged one nothing.
+    const auto message = processeur.autoReglage.message();
+    if (message != messageAuto)
+    {
+        messageAuto = message;
+        repaint (zoneStatut);
+    }
+
+    // Needles: a 100 ms follower of the engine's reduction; a late tick moves
+    // at most 0.2 s worth, a clock going backwards moves nothing.
+    const float cible = processeur.moteur.reductionDb.load (std::memory_order_relaxed);
+    reductionAffichee = corvelle::suivreAiguille (reductionAffichee, cible, (maintenantMs - dernierTic) / 1000.0);
+    dernierTic = maintenantMs;
+    repaint (zoneVus.expanded (8).getIntersection (getLocalBounds()));
+}
+
+void CorvelleEditor::appliquerTheme (bool sombre)
+{
+    paletteActuelle = sombre ? &SOMBRE : &CLAIR;
+    if (sombre)
+    {
+        // The framework's dark scheme; it also resets the tooltip colours.
+        styleBulles.setColourScheme (juce::LookAndFeel_V4::getDarkColourScheme());
+    }
+    else
+    {
+        styleBulles.setColour (juce::TooltipWindow::backgroundColourId, paletteActuelle->bulleFond);
+        styleBulles.setColour (juce::TooltipWindow::textColourId, paletteActuelle->bulleTexte);
+        styleBulles.setColour (juce::TooltipWindow::outlineColourId, paletteActuelle->bulleBord);
+    }
+    bulles.sendLookAndFeelChange();
+    repaint();
+}
+
+void CorvelleEditor::graverLegendes (juce::Graphics& g)
+{
+    for (int i = 0; i < (int)Plan::boutons.size(); ++i)
+        if (auto* b = boutonDuPlan (i))
+            b->graver (g, Plan::boutons[(size_t)i]);
+}
+
+void CorvelleEditor::construireFond()
+{
+    // A flat plate holding the engraved legends, at twice the faceplate's size.
+    const int w = 2 * zonePlaque.getWidth(), h = 2 * zonePlaque.getHeight();
+    imageFond = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
+    imageDevant = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
+    juce::Graphics g (imageFond);
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    g.fillAll (juce::Colour (0xFF1E1A2Cu));
+    graverLegendes (g);
+}
+
+void CorvelleEditor::paint (juce::Graphics& g)
+{
+    const auto& palette = *paletteActuelle;
+
+    g.fillAll (palette.fond);
+
+    corvelle::dessinerLogo (g, {(float)zoneTitre.getX(), (float)(zoneTitre.getY() + zoneTitre.getHeight() / 2)}, 15.0f,
+                            palette.logo);
+
+    g.setColour (palette.texteDiscret);
+    g.setFont (police (12.0f, false));
+    g.drawText (utf8 ("le compresseur de bus / master, fa\xc3\xa7on console"),
+                juce::Rectangle<int> (zoneTitre.getX() + 158, zoneTitre.getY(), std::max (0, zoneTitre.getWidth() - 158),
+                                      zoneTitre.getHeight()),
+                juce::Justification::centredLeft, false);
+
+    {
+        juce::Graphics::ScopedSaveState etat (g);
+        juce::Path coins;
+        coins.addRoundedRectangle (zonePlaque.toFloat(), 5.0f);
+        g.reduceClipRegion (coins);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.setOpacity (1.0f);
+        if (imageFond.isValid())
+            g.drawImage (imageFond, zonePlaque.toFloat());
+        g.setOpacity (1.0f);
+        if (imageDevant.isValid())
+            g.drawImage (imageDevant, zonePlaque.toFloat());
+    }
+}

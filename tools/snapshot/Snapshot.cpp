@@ -1,0 +1,132 @@
+// corvelle-snapshot OUT.png [--scale 1|2] [--theme dark|light] [--reduction DB]
+//                   [--message TEXT] [--linked] [--auto-state STATE]
+//
+// Builds a processor and its editor off-screen (no display needed), sets the
+// state the window shows and writes the window as a PNG (980 x 503 at scale 1).
+
+#include "editor/Palette.h"
+#include "editor/PluginEditor.h"
+
+#include <iostream>
+#include <map>
+
+// The editor's display state, set directly: nothing runs the timer here.
+struct EssaiEditeur
+{
+    static void montrer (CorvelleEditor& e, float reductionDb, const juce::String& message)
+    {
+        e.stopTimer();
+        e.reductionAffichee = std::max (reductionDb, 0.0f);
+        e.messageAuto = message;
+    }
+
+    // Shows the Auto button as in controller state `etat` (half-way through a listening run).
+    static void montrerAuto (CorvelleEditor& e, int etat)
+    {
+        auto& b = *e.boutonAuto;
+        b.etatAffiche = etat;
+        b.libelle = CorvelleEditor::BoutonAuto::libellePour (etat, 1, 2);
+        b.progression = etat == tormise::autoreglage::Auto::ecoute ? 0.5f : 0.0f;
+    }
+};
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: corvelle-snapshot OUT.png [--scale 1|2] [--theme dark|light] [--reduction DB] [--message TEXT]"
+                 " [--linked] [--auto-state repos|ecoute|calcul|applique|echec]\n";
+    return 64;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+
+    juce::File sortie = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    float echelle = 1.0f;
+    bool sombre = true;
+    float reduction = 0.0f;
+    juce::String message;
+    bool relie = false;
+    int etatAuto = -1;
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String option (juce::CharPointer_UTF8 (argv[i]));
+        auto valeur = [&]() -> juce::String
+        {
+            if (i + 1 >= argc)
+                return {};
+            return juce::String (juce::CharPointer_UTF8 (argv[++i]));
+        };
+        if (option == "--scale")
+        {
+            const auto v = valeur();
+            if (v != "1" && v != "2")
+                return usage();
+            echelle = (float)v.getIntValue();
+        }
+        else if (option == "--theme")
+        {
+            const auto v = valeur();
+            if (v != "dark" && v != "light")
+                return usage();
+            sombre = v == "dark";
+        }
+        else if (option == "--reduction")
+            reduction = valeur().getFloatValue();
+        else if (option == "--message")
+            message = valeur();
+        else if (option == "--linked")
+            relie = true;
+        else if (option == "--auto-state")
+        {
+            const auto v = valeur();
+            using tormise::autoreglage::Auto;
+            const std::map<juce::String, int> etats { { "repos", Auto::repos }, { "ecoute", Auto::ecoute }, { "calcul", Auto::calcul },
+                                                      { "applique", Auto::applique }, { "echec", Auto::echec } };
+            if (etats.count (v) == 0)
+                return usage();
+            etatAuto = etats.at (v);
+        }
+        else
+            return usage();
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    int code = 0;
+    {
+        CorvelleProcessor processeur;
+        std::unique_ptr<juce::AudioProcessorEditor> fenetre (processeur.createEditor());
+        auto* editeur = dynamic_cast<CorvelleEditor*> (fenetre.get());
+        if (editeur == nullptr)
+        {
+            std::cerr << "corvelle-snapshot: the processor made no Corvelle editor\n";
+            return 1;
+        }
+        editeur->appliquerTheme (sombre);
+        processeur.membre.relie.store (relie); // as if the analyser were connected
+        EssaiEditeur::montrer (*editeur, reduction, message);
+        if (etatAuto >= 0)
+            EssaiEditeur::montrerAuto (*editeur, etatAuto);
+
+        const auto image = editeur->createComponentSnapshot (editeur->getLocalBounds(), true, echelle);
+        sortie.deleteFile();
+        juce::FileOutputStream flux (sortie);
+        juce::PNGImageFormat png;
+        if (! flux.openedOk() || ! png.writeImageToStream (image, flux))
+        {
+            std::cerr << "corvelle-snapshot: cannot write " << sortie.getFullPathName() << "\n";
+            code = 1;
+        }
+        else
+            std::cout << sortie.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+        fenetre.reset();
+    }
+    return code;
+}
