@@ -77,13 +77,7 @@ void BM_RepeindreVus (benchmark::State& etat)
         reduction = reduction > 20.0f ? 0.0f : reduction + 0.37f;
     }
 }
-BENCHMARK (BM_RepeindreVus)
-    ->Args ({1, 1})
-    ->Args ({1, 0})
-    ->Args ({2, 1})
-    ->Args ({2, 0})
-    ->Unit (benchmark::kMicrosecond)
-    ->MinTime (1.0);
+BENCHMARK (BM_RepeindreVus)->Args ({1, 1})->Args ({1, 0})->Args ({2, 0})->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 
 // The live part alone: the two needles.
 void BM_Aiguilles (benchmark::State& etat)

@@ -570,26 +570,18 @@ namespace
         if (cache.source == fond.getPixelData() && cache.echelle == echelle)
             return;
         cache = {};
-        if (echelle == 2)
+        const int w = fond.getWidth() / 2, h = fond.getHeight() / 2;
+        auto reduire = [w, h] (const Image& source, Image::PixelFormat format)
         {
-            cache.fond = fond.convertedToFormat (Image::RGB);
-            cache.devant = devant;
-        }
-        else
-        {
-            const int w = fond.getWidth() / 2, h = fond.getHeight() / 2;
-            auto reduire = [w, h] (const Image& source, Image::PixelFormat format)
-            {
-                Image copie (format, w, h, true, juce::SoftwareImageType());
-                juce::Graphics g (copie);
-                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-                if (source.isValid())
-                    g.drawImage (source, Rectangle<float> ((float)w, (float)h));
-                return copie;
-            };
-            cache.fond = reduire (fond, Image::RGB); // opaque: blits as a plain copy
-            cache.devant = reduire (devant, Image::ARGB);
-        }
+            Image copie (format, w, h, true, juce::SoftwareImageType());
+            juce::Graphics g (copie);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            if (source.isValid())
+                g.drawImage (source, Rectangle<float> ((float)w, (float)h));
+            return copie;
+        };
+        cache.fond = reduire (fond, Image::RGB); // opaque: blits as a plain copy
+        cache.devant = reduire (devant, Image::ARGB);
         cache.source = fond.getPixelData();
         cache.echelle = echelle;
     }
@@ -606,7 +598,7 @@ void dessinerPlaque (juce::Graphics& g, const Image& fond, const Image& devant, 
     g.setOpacity (1.0f);
 
     const float physique = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int echelle = physique == 1.0f ? 1 : (physique == 2.0f ? 2 : 0);
+    const int echelle = physique == 1.0f ? 1 : 0;
     const bool copies = cache != nullptr && echelle != 0 && fond.isValid() && fond.getWidth() == 2 * plaque.getWidth() &&
                         fond.getHeight() == 2 * plaque.getHeight() && fond.getWidth() > 1 && fond.getHeight() > 1;
     if (copies)

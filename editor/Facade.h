@@ -94,11 +94,10 @@ void vieillir (juce::Image& fond, const juce::Image& impression, const Usure& us
 void peindreMateriel (juce::Image& fond, const Scene& scene, juce::Random& alea); // screws, marks, badge, VU dials
 juce::Image peindreVitre (const Scene& scene);
 
-// Copies of the two images made for the display on the first paint after a
-// build: at one physical pixel per logical pixel, half-scale copies, whose blit
-// gives the pixels that resampling the 2x images on every frame gives, at a
-// fraction of the cost; at two, an opaque-format copy of the faceplate, which
-// blits as a plain copy instead of a blend.
+// Half-scale copies of the two images for a display with one physical pixel
+// per logical pixel, made on the first paint after a build: their blit gives
+// the pixels that resampling the 2x images on every frame gives, at a fraction
+// of the cost. On a 2x display the images are drawn directly (one to one).
 struct CacheEcran
 {
     juce::Image fond, devant;

@@ -89,17 +89,19 @@ TEST (Golden, DisplayCopiesGiveTheSamePicture)
     assurerJuce();
     const auto scene = sceneLivree();
     const auto images = facade::construire (scene);
-    for (const int echelle : {1, 2})
+    for (const int echelle : {1, 2}) // at 2 the images are drawn directly
     {
         facade::CacheEcran cache;
         for (const float reduction : {0.0f, 7.5f})
         {
             const auto direct = rendrePlaque (images, scene, reduction, nullptr, echelle);
             const auto viaCache = rendrePlaque (images, scene, reduction, &cache, echelle);
-            ASSERT_EQ (cache.echelle, echelle);
+            ASSERT_EQ (cache.echelle, echelle == 1 ? 1 : 0);
             // Equal but for rounding in a few hundred channels (a mean well under 1/100 of a level).
             EXPECT_LT (ecartMoyen (viaCache, direct), 0.005) << echelle << " " << reduction;
         }
+        if (echelle != 1)
+            continue;
         // A rebuild replaces the copies.
         const auto avant = cache.fond;
         const auto autres = facade::construire (scene);
