@@ -49,3 +49,22 @@ TEST (FacadeFenetre, BuiltOnceAndTheSameInEveryWindow)
     EXPECT_EQ (a.essai.imageDevant().getWidth(), 2 * 968);
     EXPECT_NE (a.essai.imageFond().getPixelData(), donnees);
 }
+
+TEST (FacadeFenetre, WindowMatchesItsPictureInBothThemes)
+{
+    // The whole window at two gain reductions, dark then light; the faceplate
+    // is the same in both, only the background and the texts change.
+    const struct
+    {
+        bool sombre;
+        float reduction;
+        const char* nom;
+    } cas[] = {{true, 3.2f, "fenetre_sombre_3dB"}, {false, 12.0f, "fenetre_claire_12dB"}};
+    for (const auto& c : cas)
+    {
+        Fenetre f;
+        f.editeur->appliquerTheme (c.sombre);
+        f.essai.reductionAffichee() = c.reduction;
+        EXPECT_TRUE (conformeAuModele (rendu (*f.editeur, 1.0f), c.nom, 0.05));
+    }
+}
