@@ -7,6 +7,7 @@
 #include "Outils.h"
 #include "Palette.h"
 #include "Plan.h"
+#include "Statut.h"
 
 #include <cmath>
 
@@ -232,14 +233,13 @@ void CorvelleEditor::graverLegendes (juce::Graphics& g)
 
 void CorvelleEditor::construireFond()
 {
-    // A flat plate holding the engraved legends, at twice the faceplate's size.
-    const int w = 2 * zonePlaque.getWidth(), h = 2 * zonePlaque.getHeight();
-    imageFond = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
-    imageDevant = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
-    juce::Graphics g (imageFond);
-    g.addTransform (juce::AffineTransform::scale (2.0f));
-    g.fillAll (juce::Colour (0xFF1E1A2Cu));
-    graverLegendes (g);
+    // The aged faceplate and the glass layer, at twice the faceplate's size;
+    // the knob legends are engraved into its print layer.
+    const facade::Scene scene{zonePlaque, zoneVuGauche, zoneVuDroit, Plan::boutons,
+                              [this] (juce::Graphics& g) { graverLegendes (g); }};
+    auto images = facade::construire (scene);
+    imageFond = images.fond;
+    imageDevant = images.devant;
 }
 
 void CorvelleEditor::paint (juce::Graphics& g)
@@ -258,17 +258,10 @@ void CorvelleEditor::paint (juce::Graphics& g)
                                       zoneTitre.getHeight()),
                 juce::Justification::centredLeft, false);
 
-    {
-        juce::Graphics::ScopedSaveState etat (g);
-        juce::Path coins;
-        coins.addRoundedRectangle (zonePlaque.toFloat(), 5.0f);
-        g.reduceClipRegion (coins);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.setOpacity (1.0f);
-        if (imageFond.isValid())
-            g.drawImage (imageFond, zonePlaque.toFloat());
-        g.setOpacity (1.0f);
-        if (imageDevant.isValid())
-            g.drawImage (imageDevant, zonePlaque.toFloat());
-    }
+    // The faceplate, the needles between its two layers, then the status line.
+    facade::dessinerPlaque (g, imageFond, imageDevant, zonePlaque, zoneVuGauche, zoneVuDroit, reductionAffichee,
+                            &cacheEcran);
+    dessinerStatut (g, zoneStatut,
+                    texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed)),
+                    messageAuto, palette);
 }

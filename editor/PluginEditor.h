@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Facade.h"
 #include "Theme.h"
 #include "processor/PluginProcessor.h"
 
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<BoutonAuto> boutonAuto;
     juce::String messageAuto;
     juce::Image imageFond, imageDevant;
+    facade::CacheEcran cacheEcran; // display-sized copies of the two images
     juce::LookAndFeel_V4 styleBulles;
     juce::TooltipWindow bulles;
     tormise::theme::Suivi suivi;

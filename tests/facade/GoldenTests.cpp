@@ -1,0 +1,111 @@
+// The finished faceplate against a stored picture, within a tolerance.
+// CORVELLE_GOLDEN=1 rewrites the stored picture; a failing render is written
+// beside it as <name>.echec.png for review.
+
+#include "Scene.h"
+#include "support/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace corvelle::test;
+
+namespace
+{
+juce::File dossierGolden()
+{
+    return juce::File (CORVELLE_SOURCE_DIR).getChildFile ("tests/golden/facade");
+}
+
+// Mean absolute difference per channel (0 … 255) over the whole picture, or -1 when the sizes differ.
+double ecartMoyen (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1.0;
+    double somme = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            somme += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
+                     std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
+        }
+    return somme / (4.0 * a.getWidth() * a.getHeight());
+}
+
+void ecrirePng (const juce::Image& image, const juce::File& fichier)
+{
+    fichier.deleteFile();
+    juce::FileOutputStream sortie (fichier);
+    ASSERT_TRUE (sortie.openedOk()) << fichier.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, sortie);
+}
+
+void comparerAuGolden (const juce::Image& rendu, const juce::String& nom, double tolerance)
+{
+    const auto fichier = dossierGolden().getChildFile (nom + ".png");
+    const char* regenerer = std::getenv ("CORVELLE_GOLDEN");
+    if (regenerer != nullptr && std::string (regenerer) == "1")
+    {
+        ecrirePng (rendu, fichier);
+        std::cout << "golden rewritten: " << fichier.getFullPathName() << "\n";
+        return;
+    }
+    const auto attendu = juce::ImageFileFormat::loadFrom (fichier);
+    ASSERT_TRUE (attendu.isValid()) << "missing " << fichier.getFullPathName() << " (CORVELLE_GOLDEN=1 writes it)";
+    const double ecart = ecartMoyen (rendu, attendu.convertedToFormat (juce::Image::ARGB));
+    if (ecart < 0.0 || ecart > tolerance)
+    {
+        const auto echec = dossierGolden().getChildFile (nom + ".echec.png");
+        ecrirePng (rendu, echec);
+        FAIL() << nom << ": mean difference " << ecart << " > " << tolerance << ", render written to " << echec.getFullPathName();
+    }
+}
+
+// The faceplate as the window shows it (logical px), needles at `reduction`.
+juce::Image rendrePlaque (const facade::Images& images, const facade::Scene& scene, float reduction,
+                          facade::CacheEcran* cache = nullptr, int echelle = 1)
+{
+    juce::Image image (juce::Image::ARGB, echelle * scene.plaque.getWidth(), echelle * scene.plaque.getHeight(), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::translation (-scene.plaque.getPosition().toFloat()).scaled ((float)echelle));
+    facade::dessinerPlaque (g, images.fond, images.devant, scene.plaque, scene.vuGauche, scene.vuDroit, reduction, cache);
+    return image;
+}
+} // namespace
+
+TEST (Golden, Faceplate)
+{
+    assurerJuce();
+    const auto scene = sceneLivree();
+    const auto images = facade::construire (scene);
+    // Tight enough that a missing needle (a mean of about 0.1) fails.
+    comparerAuGolden (rendrePlaque (images, scene, 3.0f), "plaque", 0.05);
+}
+
+TEST (Golden, DisplayCopiesGiveTheSamePicture)
+{
+    assurerJuce();
+    const auto scene = sceneLivree();
+    const auto images = facade::construire (scene);
+    for (const int echelle : {1, 2}) // at 2 the images are drawn directly
+    {
+        facade::CacheEcran cache;
+        for (const float reduction : {0.0f, 7.5f})
+        {
+            const auto direct = rendrePlaque (images, scene, reduction, nullptr, echelle);
+            const auto viaCache = rendrePlaque (images, scene, reduction, &cache, echelle);
+            ASSERT_EQ (cache.echelle, echelle == 1 ? 1 : 0);
+            // Equal but for rounding in a few hundred channels (a mean well under 1/100 of a level).
+            EXPECT_LT (ecartMoyen (viaCache, direct), 0.005) << echelle << " " << reduction;
+        }
+        if (echelle != 1)
+            continue;
+        // A rebuild replaces the copies.
+        const auto avant = cache.fond;
+        const auto autres = facade::construire (scene);
+        rendrePlaque (autres, scene, 0.0f, &cache, echelle);
+        EXPECT_NE (cache.fond.getPixelData(), avant.getPixelData());
+    }
+}
