@@ -2,7 +2,8 @@
 # The same set-up as run.sh, then every test. Options:
 #   --asan          AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
 #   --tsan          ThreadSanitizer build (build-tsan/)
-#   --fuzz SECONDS  run each fuzz target for SECONDS after the suite
+#   --fuzz SECONDS  run each fuzz target for SECONDS (default: a short run of 10 s
+#                   each after the normal suite; none after a sanitizer suite)
 set -euo pipefail
 cd "$(dirname "$0")"
 racine=$(pwd)
@@ -36,6 +37,7 @@ fi
 
 ctest --test-dir "$build" --output-on-failure --timeout 600
 
-if [ -n "$fuzz" ] && [ -x "$racine/scripts/fuzz.sh" ]; then
-    "$racine/scripts/fuzz.sh" "$fuzz"
+# The libFuzzer targets (a clang build of their own, in build-fuzz/).
+if [ -z "$mode" ] || [ -n "$fuzz" ]; then
+    "$racine/scripts/fuzz.sh" "${fuzz:-10}"
 fi

@@ -58,6 +58,10 @@ TEST (TempsReel, ProcessBlockNAlloueNiNeVerrouille)
     for (int canaux : {1, 2})
     {
         auto p = processeurPret (canaux, 48000.0, 512);
+        // Auto listening (the audio thread records the input) and the link member
+        // and reporter running beside it.
+        p->autoReglage.lancer();
+        ASSERT_EQ (p->autoReglage.etat(), tormise::autoreglage::Auto::ecoute);
         juce::Random alea (canaux);
         // Every parameter through its whole range, with the message thread changing
         // them between blocks as a host does; audio loud, quiet and silent.
