@@ -73,8 +73,8 @@ void BM_RepeintBoutonAuto (benchmark::State& state)
     bouton->libelle = CorvelleEditor::BoutonAuto::libellePour (bouton->etatAffiche, 1, 2);
     bouton->progression = 0.5f;
 
-    const float echelle = (float) state.range (0);
-    juce::Image image (juce::Image::ARGB, (int) (144 * echelle), (int) (30 * echelle), true);
+    const float echelle = (float)state.range (0);
+    juce::Image image (juce::Image::ARGB, (int)(144 * echelle), (int)(30 * echelle), true);
     for (auto _ : state)
     {
         repeindre (*bouton, image, echelle);

@@ -259,9 +259,7 @@ void CorvelleEditor::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
 
     // The faceplate, the needles between its two layers, then the status line.
-    facade::dessinerPlaque (g, imageFond, imageDevant, zonePlaque, zoneVuGauche, zoneVuDroit, reductionAffichee,
-                            &cacheEcran);
-    dessinerStatut (g, zoneStatut,
-                    texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed)),
+    facade::dessinerPlaque (g, imageFond, imageDevant, zonePlaque, zoneVuGauche, zoneVuDroit, reductionAffichee, &cacheEcran);
+    dessinerStatut (g, zoneStatut, texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed)),
                     messageAuto, palette);
 }

@@ -17,12 +17,12 @@ std::unique_ptr<juce::XmlElement> lireXml (const void* data, int taille)
 {
     if (data == nullptr || taille <= 8 || juce::ByteOrder::littleEndianInt (data) != MAGIE_ETAT)
         return nullptr;
-    const auto longueur = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto longueur = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (longueur <= 0)
         return nullptr;
     const auto* texte = static_cast<const char*> (data) + 8;
     const auto* fin = std::find (texte, texte + std::min (longueur, taille - 8), '\0');
-    const auto n = (int) (fin - texte);
+    const auto n = (int)(fin - texte);
     if (! juce::CharPointer_UTF8::isValidString (texte, n))
         return nullptr;
     return juce::parseXML (juce::String::fromUTF8 (texte, n));

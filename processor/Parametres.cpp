@@ -7,12 +7,12 @@ namespace corvelle
 {
 int indexChoix (float brut) noexcept
 {
-    return (int) std::nearbyint (brut); // the default rounding mode sends halves to even
+    return (int)std::nearbyint (brut); // the default rounding mode sends halves to even
 }
 
 Reglages versReglages (const ValeursBrutes& v) noexcept
 {
-    auto charger = [&v] (int i) { return v[(size_t) i]->load (std::memory_order_relaxed); };
+    auto charger = [&v] (int i) { return v[(size_t)i]->load (std::memory_order_relaxed); };
 
     Reglages r;
     r.thresholdDb = charger (0);
@@ -39,19 +39,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout CorvelleProcessor::reglages(
     using corvelle::IDS;
 
     auto signe = [] (float valeur, int longueurMax) { return corvelle::texteSigne (valeur, longueurMax); };
-    auto id = [] (const char* nom) { return ParameterID { nom, 1 }; };
+    auto id = [] (const char* nom) { return ParameterID{nom, 1}; };
 
     AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<AudioParameterFloat> (id (IDS[0]), "Threshold", NormalisableRange<float> (-30.0f, 6.0f, 0.1f), -10.0f,
-                                                       AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (signe)));
-    layout.add (std::make_unique<AudioParameterChoice> (id (IDS[1]), "Ratio", StringArray { "2:1", "4:1", "10:1" }, 1));
+    layout.add (std::make_unique<AudioParameterFloat> (
+        id (IDS[0]), "Threshold", NormalisableRange<float> (-30.0f, 6.0f, 0.1f), -10.0f,
+        AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (signe)));
+    layout.add (std::make_unique<AudioParameterChoice> (id (IDS[1]), "Ratio", StringArray{"2:1", "4:1", "10:1"}, 1));
     layout.add (std::make_unique<AudioParameterChoice> (id (IDS[2]), "Attack",
-                                                        StringArray { "0.1 ms", "0.3 ms", "1 ms", "3 ms", "10 ms", "30 ms" }, 4));
-    layout.add (std::make_unique<AudioParameterChoice> (id (IDS[3]), "Release", StringArray { "0.1 s", "0.3 s", "0.6 s", "1.2 s", "Auto" }, 4));
-    layout.add (std::make_unique<AudioParameterFloat> (id (IDS[4]), "Make-Up", NormalisableRange<float> (0.0f, 20.0f, 0.1f), 0.0f,
-                                                       AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (signe)));
+                                                        StringArray{"0.1 ms", "0.3 ms", "1 ms", "3 ms", "10 ms", "30 ms"}, 4));
+    layout.add (std::make_unique<AudioParameterChoice> (id (IDS[3]), "Release",
+                                                        StringArray{"0.1 s", "0.3 s", "0.6 s", "1.2 s", "Auto"}, 4));
+    layout.add (std::make_unique<AudioParameterFloat> (
+        id (IDS[4]), "Make-Up", NormalisableRange<float> (0.0f, 20.0f, 0.1f), 0.0f,
+        AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (signe)));
     layout.add (std::make_unique<AudioParameterFloat> (id (IDS[5]), "Mix", NormalisableRange<float> (0.0f, 100.0f, 1.0f), 100.0f,
                                                        AudioParameterFloatAttributes().withLabel ("%")));
-    layout.add (std::make_unique<AudioParameterChoice> (id (IDS[6]), "SC HPF", StringArray { "Off", "60 Hz", "90 Hz", "150 Hz" }, 0));
+    layout.add (
+        std::make_unique<AudioParameterChoice> (id (IDS[6]), "SC HPF", StringArray{"Off", "60 Hz", "90 Hz", "150 Hz"}, 0));
     return layout;
 }

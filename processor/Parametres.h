@@ -10,7 +10,7 @@
 namespace corvelle
 {
 // The seven parameter IDs, in layout order.
-inline constexpr std::array<const char*, 7> IDS { "threshold", "ratio", "attack", "release", "makeUp", "mix", "scHpf" };
+inline constexpr std::array<const char*, 7> IDS{"threshold", "ratio", "attack", "release", "makeUp", "mix", "scHpf"};
 
 // The raw (atomic) values of the seven parameters, in the order of IDS.
 using ValeursBrutes = std::array<std::atomic<float>*, 7>;

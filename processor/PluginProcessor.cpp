@@ -10,9 +10,9 @@
 CorvelleProcessor::CorvelleProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
-      parametres (*this, nullptr, "CORVELLE", reglages()),
-      membre ("Reseau Tormise", "Corvelle", "plugin", "1.0.0", true)
+                          .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true))
+    , parametres (*this, nullptr, "CORVELLE", reglages())
+    , membre ("Reseau Tormise", "Corvelle", "plugin", "1.0.0", true)
 {
     for (size_t i = 0; i < corvelle::IDS.size(); ++i)
         valeurs[i] = parametres.getRawParameterValue (corvelle::IDS[i]);
@@ -78,7 +78,7 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (buffer.getNumChannels() < 1)
         return;
     const auto reglagesBloc = corvelle::versReglages (valeurs);
-    float* canaux[2] = { buffer.getWritePointer (0), n == 2 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr };
+    float* canaux[2] = {buffer.getWritePointer (0), n == 2 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr};
     moteur.traiter (canaux, canaux[1] != nullptr ? 2 : 1, nbEchantillons, reglagesBloc);
 }
 // End of the audio thread's code.

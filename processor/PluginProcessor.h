@@ -56,10 +56,10 @@ public:
     corvelle::Moteur moteur;
     tormise::reseau::Membre membre;
     // Millisecond-counter time of the last block whose input peak exceeded 0.001.
-    std::atomic<double> dernierSignalMs { 0.0 };
+    std::atomic<double> dernierSignalMs{0.0};
     // Largest input peak since a reader last took it (exchange against 0).
-    std::atomic<float> creteEntree { 0.0f };
-    corvelle::ValeursBrutes valeurs {};
+    std::atomic<float> creteEntree{0.0f};
+    corvelle::ValeursBrutes valeurs{};
     // Reports gain reduction and input level over the link (stopped first at destruction).
     std::unique_ptr<FilReduction> filReduction;
 

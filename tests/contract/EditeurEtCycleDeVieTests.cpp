@@ -46,22 +46,24 @@ TEST (CycleDeVie, DeuxFenetresOuvertesEnMemeTemps)
 TEST (CycleDeVie, FenetreOuverteEtFermeePendantLAudio)
 {
     auto p = processeurPret();
-    std::atomic<bool> fin { false };
-    std::atomic<int> blocs { 0 };
-    std::atomic<bool> sale { false };
-    std::thread audio ([&] {
-        juce::MidiBuffer midi;
-        int k = 0;
-        while (! fin.load())
+    std::atomic<bool> fin{false};
+    std::atomic<int> blocs{0};
+    std::atomic<bool> sale{false};
+    std::thread audio (
+        [&]
         {
-            auto b = bruit (2, 256, 0.8f, k++);
-            p->processBlock (b, midi);
-            for (int i = 0; i < 256; ++i)
-                if (! std::isfinite (b.getSample (0, i)))
-                    sale = true;
-            ++blocs;
-        }
-    });
+            juce::MidiBuffer midi;
+            int k = 0;
+            while (! fin.load())
+            {
+                auto b = bruit (2, 256, 0.8f, k++);
+                p->processBlock (b, midi);
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (b.getSample (0, i)))
+                        sale = true;
+                ++blocs;
+            }
+        });
     for (int i = 0; i < 15; ++i)
     {
         std::unique_ptr<juce::AudioProcessorEditor> e (p->createEditor());

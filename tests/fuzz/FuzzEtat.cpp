@@ -40,12 +40,12 @@ bool accepte (const uint8_t* data, size_t size)
 {
     if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356u)
         return false;
-    const auto longueur = (int32_t) juce::ByteOrder::littleEndianInt (data + 4);
+    const auto longueur = (int32_t)juce::ByteOrder::littleEndianInt (data + 4);
     if (longueur <= 0)
         return false;
     const auto* texte = reinterpret_cast<const char*> (data + 8);
     int n = 0;
-    while (n < std::min ((size_t) longueur, size - 8) && texte[n] != 0)
+    while (n < std::min ((size_t)longueur, size - 8) && texte[n] != 0)
         ++n;
     if (! juce::CharPointer_UTF8::isValidString (texte, n))
         return false;
@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Banc banc;
     if (size > (1u << 20))
         return 0;
-    banc.p.setStateInformation (banc.depart.getData(), (int) banc.depart.getSize());
+    banc.p.setStateInformation (banc.depart.getData(), (int)banc.depart.getSize());
     const auto avant = banc.valeurs();
 
-    banc.p.setStateInformation (data, (int) size);
+    banc.p.setStateInformation (data, (int)size);
 
     const auto apres = banc.valeurs();
     if (! accepte (data, size) && apres != avant)

@@ -41,7 +41,7 @@ struct Banc
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Banc banc;
-    banc.p.setStateInformation (banc.depart.getData(), (int) banc.depart.getSize());
+    banc.p.setStateInformation (banc.depart.getData(), (int)banc.depart.getSize());
 
     size_t pos = 0;
     while (pos + tormise::reseau::TAILLE_ENTETE <= size)
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         pos += taille;
 
         const auto message = tormise::reseau::lireJson (charge);
-        const bool regler = message["type"].toString() == "regler"
-                            && banc.p.parametres.getParameter (message["parametre"].toString()) != nullptr;
+        const bool regler =
+            message["type"].toString() == "regler" && banc.p.parametres.getParameter (message["parametre"].toString()) != nullptr;
         const auto avant = banc.valeurs();
         banc.connexion->messageReceived (charge);
         if (! regler && banc.valeurs() != avant)

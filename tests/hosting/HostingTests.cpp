@@ -201,8 +201,8 @@ TEST_P (Hote, EtatAllerRetour)
 // subnormal, and equal to the engine's.
 TEST_P (Hote, TauxEtTaillesDeBloc)
 {
-    for (double sr : { 22050.0, 44100.0, 96000.0, 192000.0 })
-        for (int bloc : { 1, 7, 64, 4096 })
+    for (double sr : {22050.0, 44100.0, 96000.0, 192000.0})
+        for (int bloc : {1, 7, 64, 4096})
         {
             auto p = charger (GetParam(), sr, bloc);
             ASSERT_NE (p, nullptr);
@@ -221,7 +221,7 @@ TEST_P (Hote, TauxEtTaillesDeBloc)
                         b.setSample (c, i, (total / 2048) % 2 ? 0.0f : 0.9f * (alea.nextFloat() * 2.0f - 1.0f));
                 juce::AudioBuffer<float> attendu (b);
                 p->processBlock (b, midi);
-                float* ch[2] = { attendu.getWritePointer (0), attendu.getWritePointer (1) };
+                float* ch[2] = {attendu.getWritePointer (0), attendu.getWritePointer (1)};
                 m.traiter (ch, 2, bloc, r);
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < bloc; ++i)

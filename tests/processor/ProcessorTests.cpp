@@ -296,7 +296,7 @@ TEST (EtatSauve, ValeurNonFiniePrendLeDefaut)
     regler (*p, "makeUp", 5.0f);
     const auto m = bloc ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <CORVELLE><PARAM id=\"threshold\" value=\"nan\"/>"
                          "<PARAM id=\"makeUp\" value=\"inf\"/><PARAM id=\"mix\" value=\"1e30\"/></CORVELLE>");
-    p->setStateInformation (m.getData(), (int) m.getSize());
+    p->setStateInformation (m.getData(), (int)m.getSize());
     EXPECT_EQ (p->valeurs[0]->load(), -10.0f); // default
     EXPECT_EQ (p->valeurs[4]->load(), 0.0f);   // default
     EXPECT_EQ (p->valeurs[5]->load(), 100.0f); // clamped to the range

@@ -74,7 +74,7 @@ juce::AudioBuffer<float> sinus (int canaux, int n, double sampleRate, double fre
     juce::AudioBuffer<float> b (canaux, n);
     for (int i = 0; i < n; ++i)
     {
-        const auto v = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * i / sampleRate);
+        const auto v = amplitude * (float)std::sin (2.0 * juce::MathConstants<double>::pi * freq * i / sampleRate);
         for (int c = 0; c < canaux; ++c)
             b.setSample (c, i, v);
     }

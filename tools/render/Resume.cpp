@@ -30,7 +30,7 @@ namespace
     {
         char texte[32];
         const auto fin = std::to_chars (texte, texte + sizeof (texte), v).ptr;
-        return juce::String (texte, (size_t) (fin - texte)).getDoubleValue();
+        return juce::String (texte, (size_t)(fin - texte)).getDoubleValue();
     }
 } // namespace
 

@@ -86,8 +86,11 @@ int main (int argc, char** argv)
         {
             const auto v = valeur();
             using tormise::autoreglage::Auto;
-            const std::map<juce::String, int> etats { { "repos", Auto::repos }, { "ecoute", Auto::ecoute }, { "calcul", Auto::calcul },
-                                                      { "applique", Auto::applique }, { "echec", Auto::echec } };
+            const std::map<juce::String, int> etats{{"repos", Auto::repos},
+                                                    {"ecoute", Auto::ecoute},
+                                                    {"calcul", Auto::calcul},
+                                                    {"applique", Auto::applique},
+                                                    {"echec", Auto::echec}};
             if (etats.count (v) == 0)
                 return usage();
             etatAuto = etats.at (v);
