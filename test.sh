@@ -2,8 +2,8 @@
 # The same set-up as run.sh, then every test. Options:
 #   --asan          AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
 #   --tsan          ThreadSanitizer build (build-tsan/)
-#   --fuzz SECONDS  run each fuzz target for SECONDS (default: a short run of 10 s
-#                   each after the normal suite; none after a sanitizer suite)
+#   --fuzz SECONDS  also build the libFuzzer targets with clang and run each for
+#                   SECONDS (the normal suite replays their seed corpora)
 set -euo pipefail
 cd "$(dirname "$0")"
 racine=$(pwd)
@@ -25,7 +25,9 @@ done
 build="$racine/build"
 if [ -n "$mode" ]; then
     build="$racine/build-$mode"
-    export CORVELLE_CMAKE_ARGS="-DCORVELLE_SANITIZE=$mode -DCORVELLE_BENCH=OFF"
+    # The hosting tests load the plug-in binaries into a second copy of JUCE built
+    # for hosting; under a sanitizer they would need an instrumented copy of both.
+    export CORVELLE_CMAKE_ARGS="-DCORVELLE_SANITIZE=$mode -DCORVELLE_BENCH=OFF -DCORVELLE_HOST_TESTS=OFF"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$racine/tests/sanitizers/ubsan.supp"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$racine/tests/sanitizers/tsan.supp"
     export LSAN_OPTIONS="suppressions=$racine/tests/sanitizers/lsan.supp"
@@ -38,6 +40,6 @@ fi
 ctest --test-dir "$build" --output-on-failure --timeout 600
 
 # The libFuzzer targets (a clang build of their own, in build-fuzz/).
-if [ -z "$mode" ] || [ -n "$fuzz" ]; then
-    "$racine/scripts/fuzz.sh" "${fuzz:-10}"
+if [ -n "$fuzz" ]; then
+    "$racine/scripts/fuzz.sh" "$fuzz"
 fi

@@ -38,7 +38,7 @@ TEST (Contrat, TauxEtTaillesDeBlocSansValeursSales)
         for (int bloc : blocs)
         {
             auto p = processeurPret (2, sr, bloc > 0 ? bloc : 4096);
-            juce::Random alea (bloc + (int)sr);
+            juce::Random alea (bloc * 7919 + (std::isfinite (sr) ? (int)sr : 1));
             regler (*p, "threshold", -30.0f);
             regler (*p, "scHpf", 3.0f);
             int total = 0;

@@ -85,6 +85,24 @@ TEST (Liaison, FinsSignaleesUneFois)
     }
 }
 
+// The analyser killed in the middle of a frame: the part already received is
+// dropped, the loss is reported once, and the member can scan again.
+TEST (Liaison, AnalyseurTueAuMilieuDUneTrame)
+{
+    AnalyseurEssai analyseur (port (3));
+    Compteurs c;
+    LiaisonEssai l (c, false);
+    ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
+    ASSERT_TRUE (attendre ([&] { return analyseur.nbConnexions() == 1; }, 1000));
+    analyseur.envoyer (1, "{}");
+    analyseur.envoyerOctets (1, std::string ("\x4D\x52\x4F\x54\x64\0\0\0{\"type\": \"reg", 20)); // 100 bytes announced
+    analyseur.fermer();
+    ASSERT_TRUE (attendre ([&] { return c.perdues == 1; }, 1000));
+    EXPECT_EQ (c.messages, 1);
+    EXPECT_EQ (l.fin(), Liaison::Fin::fermee);
+    EXPECT_FALSE (l.estConnectee());
+}
+
 TEST (Liaison, RappelEnAttentePourUneLiaisonDetruite)
 {
     AnalyseurEssai analyseur (port (3));
