@@ -18,7 +18,7 @@ for exe in "$CORVELLE_BUILD_DIR"/tests/fuzz/fuzz_*; do
     [ -d "$graines" ] || graines=""
     echo "== fuzz_$nom: $secondes s"
     set +e
-    (cd "$travail" && "$exe" -max_total_time="$secondes" -print_final_stats=1 -rss_limit_mb=2048 \
+    (cd "$travail" && "$exe" -max_total_time="$secondes" -timeout=10 -print_final_stats=1 -rss_limit_mb=2048 \
         -artifact_prefix="$travail/" "$travail" ${graines:+"$graines"} > "$travail/journal.txt" 2>&1)
     statut=$?
     set -e
