@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Golden.h"
+
 // What the editor tests share: an editor on a fresh processor, access to its
 // display state, synthetic mouse events and golden-image comparison.
 

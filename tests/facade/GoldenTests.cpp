@@ -3,6 +3,7 @@
 // beside it as <name>.echec.png for review.
 
 #include "Scene.h"
+#include "support/Golden.h"
 #include "support/Support.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ using namespace corvelle::test;
 
 namespace
 {
-juce::File dossierGolden()
-{
-    return juce::File (CORVELLE_SOURCE_DIR).getChildFile ("tests/golden/facade");
-}
-
 // Mean absolute difference per channel (0 … 255) over the whole picture, or -1 when the sizes differ.
 double ecartMoyen (const juce::Image& a, const juce::Image& b)
 {
@@ -32,35 +28,6 @@ double ecartMoyen (const juce::Image& a, const juce::Image& b)
                      std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
         }
     return somme / (4.0 * a.getWidth() * a.getHeight());
-}
-
-void ecrirePng (const juce::Image& image, const juce::File& fichier)
-{
-    fichier.deleteFile();
-    juce::FileOutputStream sortie (fichier);
-    ASSERT_TRUE (sortie.openedOk()) << fichier.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, sortie);
-}
-
-void comparerAuGolden (const juce::Image& rendu, const juce::String& nom, double tolerance)
-{
-    const auto fichier = dossierGolden().getChildFile (nom + ".png");
-    const char* regenerer = std::getenv ("CORVELLE_GOLDEN");
-    if (regenerer != nullptr && std::string (regenerer) == "1")
-    {
-        ecrirePng (rendu, fichier);
-        std::cout << "golden rewritten: " << fichier.getFullPathName() << "\n";
-        return;
-    }
-    const auto attendu = juce::ImageFileFormat::loadFrom (fichier);
-    ASSERT_TRUE (attendu.isValid()) << "missing " << fichier.getFullPathName() << " (CORVELLE_GOLDEN=1 writes it)";
-    const double ecart = ecartMoyen (rendu, attendu.convertedToFormat (juce::Image::ARGB));
-    if (ecart < 0.0 || ecart > tolerance)
-    {
-        const auto echec = dossierGolden().getChildFile (nom + ".echec.png");
-        ecrirePng (rendu, echec);
-        FAIL() << nom << ": mean difference " << ecart << " > " << tolerance << ", render written to " << echec.getFullPathName();
-    }
 }
 
 // The faceplate as the window shows it (logical px), needles at `reduction`.
@@ -81,7 +48,7 @@ TEST (Golden, Faceplate)
     const auto scene = sceneLivree();
     const auto images = facade::construire (scene);
     // Tight enough that a missing needle (a mean of about 0.1) fails.
-    comparerAuGolden (rendrePlaque (images, scene, 3.0f), "plaque", 0.05);
+    EXPECT_TRUE (conformeAuGolden (rendrePlaque (images, scene, 3.0f), "facade", "plaque", 0.05));
 }
 
 TEST (Golden, DisplayCopiesGiveTheSamePicture)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+#include <gtest/gtest.h>
+
+namespace corvelle::test
+{
+// Compares `image` with tests/golden/<sousDossier>/<nom>.png by mean per-pixel
+// difference (0..255 over the four channels). CORVELLE_GOLDEN=1 rewrites the
+// golden image; on a failure the image is written beside it as <nom>.echec.png.
+::testing::AssertionResult conformeAuGolden (const juce::Image& image, const juce::String& sousDossier, const juce::String& nom,
+                                             double toleranceMoyenne);
+} // namespace corvelle::test
