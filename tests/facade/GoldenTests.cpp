@@ -14,22 +14,6 @@ using namespace corvelle::test;
 
 namespace
 {
-// Mean absolute difference per channel (0 … 255) over the whole picture, or -1 when the sizes differ.
-double ecartMoyen (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return -1.0;
-    double somme = 0.0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            somme += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
-                     std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
-        }
-    return somme / (4.0 * a.getWidth() * a.getHeight());
-}
-
 // The faceplate as the window shows it (logical px), needles at `reduction`.
 juce::Image rendrePlaque (const facade::Images& images, const facade::Scene& scene, float reduction,
                           facade::CacheEcran* cache = nullptr, int echelle = 1)

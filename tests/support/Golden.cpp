@@ -4,6 +4,25 @@
 
 namespace corvelle::test
 {
+double ecartMoyen (const juce::Image& premiere, const juce::Image& seconde)
+{
+    if (premiere.getBounds() != seconde.getBounds())
+        return -1.0;
+    const auto imageA = premiere.convertedToFormat (juce::Image::ARGB);
+    const auto imageB = seconde.convertedToFormat (juce::Image::ARGB);
+    const juce::Image::BitmapData a (imageA, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (imageB, juce::Image::BitmapData::readOnly);
+    double somme = 0.0;
+    for (int y = 0; y < imageA.getHeight(); ++y)
+        for (int x = 0; x < imageA.getWidth(); ++x)
+        {
+            const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
+            somme += std::abs (p.getAlpha() - q.getAlpha()) + std::abs (p.getRed() - q.getRed()) +
+                     std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+    return somme / (4.0 * imageA.getWidth() * imageA.getHeight());
+}
+
 ::testing::AssertionResult conformeAuGolden (const juce::Image& image, const juce::String& sousDossier, const juce::String& nom,
                                              double toleranceMoyenne)
 {
@@ -37,19 +56,7 @@ namespace corvelle::test
                                              << attendu.getWidth() << "x" << attendu.getHeight();
     }
 
-    const auto imageA = attendu.convertedToFormat (juce::Image::ARGB);
-    const auto imageB = image.convertedToFormat (juce::Image::ARGB);
-    const juce::Image::BitmapData a (imageA, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData b (imageB, juce::Image::BitmapData::readOnly);
-    double somme = 0.0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
-            somme += std::abs (p.getAlpha() - q.getAlpha()) + std::abs (p.getRed() - q.getRed()) +
-                     std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-        }
-    const double moyenne = somme / (4.0 * image.getWidth() * image.getHeight());
+    const double moyenne = ecartMoyen (attendu, image);
     if (moyenne <= toleranceMoyenne)
     {
         echec.deleteFile();

@@ -5,6 +5,10 @@
 
 namespace corvelle::test
 {
+// Mean absolute difference per channel (0..255, over the four channels) between
+// two pictures, or -1 when their sizes differ.
+double ecartMoyen (const juce::Image& premiere, const juce::Image& seconde);
+
 // Compares `image` with tests/golden/<sousDossier>/<nom>.png by mean per-pixel
 // difference (0..255 over the four channels). CORVELLE_GOLDEN=1 rewrites the
 // golden image; on a failure the image is written beside it as <nom>.echec.png.
