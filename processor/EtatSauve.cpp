@@ -4,10 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
 constexpr juce::uint32 MAGIE_ETAT = 0x21324356; // "VC2!"
+
+// A processing instruction anywhere but the leading declaration: a state never
+// holds one, and JUCE's XML reader loops forever on one followed by text inside
+// an element ("<CORVELLE><?p?>t").
+bool instructionApresEntete (std::string_view texte)
+{
+    const auto debut = texte.find_first_not_of (" \t\r\n");
+    auto suite = std::string_view::npos;
+    if (debut != std::string_view::npos && texte.substr (debut, 2) == "<?")
+        suite = texte.find ("?>", debut + 2);
+    const auto apresEntete = suite == std::string_view::npos ? texte : texte.substr (suite + 2);
+    return apresEntete.find ("<?") != std::string_view::npos;
+}
 
 // The XML of a state block: the magic number, a positive length, then that many
 // bytes of text (or what is there, if fewer). The text stops at its zero byte and
@@ -23,7 +37,7 @@ std::unique_ptr<juce::XmlElement> lireXml (const void* data, int taille)
     const auto* texte = static_cast<const char*> (data) + 8;
     const auto* fin = std::find (texte, texte + std::min (longueur, taille - 8), '\0');
     const auto n = (int)(fin - texte);
-    if (! juce::CharPointer_UTF8::isValidString (texte, n))
+    if (! juce::CharPointer_UTF8::isValidString (texte, n) || instructionApresEntete ({texte, (size_t)n}))
         return nullptr;
     return juce::parseXML (juce::String::fromUTF8 (texte, n));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -48,6 +49,15 @@ bool accepte (const uint8_t* data, size_t size)
     while (n < std::min ((size_t)longueur, size - 8) && texte[n] != 0)
         ++n;
     if (! juce::CharPointer_UTF8::isValidString (texte, n))
+        return false;
+    // Refused before parsing: "<?" anywhere after a leading declaration (JUCE's
+    // reader loops forever on a processing instruction followed by text).
+    const std::string s (texte, (size_t)n);
+    const auto entete = s.find_first_not_of (" \t\r\n");
+    auto depuis = (size_t)0;
+    if (entete != std::string::npos && s.compare (entete, 2, "<?") == 0 && s.find ("?>", entete + 2) != std::string::npos)
+        depuis = s.find ("?>", entete + 2) + 2;
+    if (s.find ("<?", depuis) != std::string::npos)
         return false;
     const auto xml = juce::parseXML (juce::String::fromUTF8 (texte, n));
     return xml != nullptr && xml->getTagName().equalsIgnoreCase ("CORVELLE");

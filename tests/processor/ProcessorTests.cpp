@@ -273,6 +273,10 @@ TEST (EtatSauve, BlocsMalformesIgnores)
     coupe.append ("\xe2\x82", 2);
     std::memcpy (coupe.begin() + 4, "\xff\xff\xff\x7f", 4); // length larger than the data
     mauvais.push_back (coupe);
+    // A processing instruction followed by text inside the root: JUCE's reader
+    // would never return.
+    mauvais.push_back (bloc ("<?xml version=\"1.0\"?> <CORVELLE><?p?>t<PARAM id=\"threshold\" value=\"0\"/></CORVELLE>"));
+    mauvais.push_back (bloc ("<CORVELLE><PARAM id=\"threshold\" value=\"0\"/><?xml version=\"1.0\"?> </CORVELLE>"));
 
     auto autre = processeurPret();
     regler (*autre, "threshold", 3.0f);
