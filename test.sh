@@ -2,14 +2,14 @@
 # The same set-up as run.sh, then every test. Options:
 #   --asan          AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
 #   --tsan          ThreadSanitizer build (build-tsan/)
-#   --fuzz SECONDS  also build the libFuzzer targets with clang and run each for
-#                   SECONDS (the normal suite replays their seed corpora)
+#   --fuzz SECONDS  run each libFuzzer target for SECONDS instead of the normal
+#                   suite's short run (10 s); 0 leaves the fuzzers out
 set -euo pipefail
 cd "$(dirname "$0")"
 racine=$(pwd)
 
 mode=""
-fuzz=""
+fuzz=10
 while [ $# -gt 0 ]; do
     case "$1" in
         --asan) mode=asan ;;
@@ -39,7 +39,8 @@ fi
 
 ctest --test-dir "$build" --output-on-failure --timeout 600
 
-# The libFuzzer targets (a clang build of their own, in build-fuzz/).
-if [ -n "$fuzz" ]; then
+# The libFuzzer targets (a clang build of their own, in build-fuzz/), after the
+# seed corpora have been replayed by ctest. Sanitizer runs leave them out.
+if [ -z "$mode" ] && [ "$fuzz" != 0 ]; then
     "$racine/scripts/fuzz.sh" "$fuzz"
 fi
