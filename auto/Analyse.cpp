@@ -5,11 +5,14 @@
 
 #include "TexteAuto.h"
 
+#include "Simulateur.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -42,101 +45,85 @@ template <typename A, typename B> void enParallele (A&& a, B&& b)
 }
 
 // The mean gain reduction the engine gives over the loud windows of a recording,
-// for one threshold. Deterministic: the same threshold always gives the same value.
+// for one threshold: the engine's reading after each 32-sample block of a second
+// pass over the recording (the first warms it up), averaged over the blocks whose
+// window counts. Deterministic: the same threshold always gives the same value.
 class Simulation
 {
 public:
     Simulation (const juce::AudioBuffer<float>& enregistrement, int canaux, double fs, int fenetre,
                 const std::vector<char>& actives, bool batterie)
-        : ch (canaux)
-        , longueur (enregistrement.getNumSamples())
-        , sampleRate (fs)
-        , W (fenetre)
-        , actif (actives)
+        : simulateur (enregistrement.getArrayOfReadPointers(), canaux, enregistrement.getNumSamples(), fs, BLOC,
+                      reglages (batterie))
     {
-        for (int c = 0; c < ch; ++c)
-            source[c] = enregistrement.getReadPointer (c);
-        reglages.ratio = batterie ? 4.0f : 2.0f;
-        reglages.attackMs = batterie ? 10.0f : 30.0f;
-        reglages.releaseS = 0.0f; // AUTO release
-        reglages.makeUpDb = 0.0f;
-        // The reduction does not depend on the mix (nor on the make-up): with the
-        // settings held still the engine never glides, and a mix of 0 lets it skip
-        // computing and writing the output it would otherwise throw away.
-        reglages.mixPct = 0.0f;
-        reglages.scHpfHz = 90.0f;
+        compte.resize ((size_t)simulateur.nombreBlocs());
+        for (size_t b = 0; b < compte.size(); ++b)
+            compte[b] = actives[b * BLOC / (size_t)fenetre];
     }
 
-    double operator() (double seuil) const noexcept
+    // The mean reductions of one or two thresholds (two lanes of one pass); `lues`
+    // holds one reading per block for each, and each thread brings its own.
+    void operator() (const double* seuils, double* moyennes, int nombre, std::vector<float>* lues) const noexcept
     {
-        corvelle::Moteur moteur;
-        // Decisions are taken on these readings: the library's logarithm keeps them
-        // identical to a plain per-sample simulation of the engine.
-        moteur.detectionExacte = true;
-        moteur.preparer (sampleRate, BLOC, ch);
-        corvelle::Reglages r = reglages;
-        r.thresholdDb = (float)seuil;
+        if (nombre == 1)
+            simulateur.reductions ((float)seuils[0], lues[0].data());
+        else
+            simulateur.reductions ((float)seuils[0], (float)seuils[1], lues[0].data(), lues[1].data());
+        for (int k = 0; k < nombre; ++k)
+            moyennes[k] = moyenne (lues[k]);
+    }
 
-        // Each block is copied before the engine sees it: the recording is never touched.
-        alignas (32) float tampon[2][BLOC];
-        float* canaux[2] = {tampon[0], tampon[1]};
+    size_t blocs() const noexcept { return compte.size(); }
 
+private:
+    double moyenne (const std::vector<float>& lues) const noexcept
+    {
         double somme = 0.0;
         int nombre = 0;
-        for (int passe = 0; passe < 2; ++passe) // warm-up, then measurement
-        {
-            const bool mesure = passe == 1;
-            for (int off = 0; off < longueur; off += BLOC)
+        for (size_t b = 0; b < compte.size(); ++b)
+            if (compte[b])
             {
-                const int n = std::min (BLOC, longueur - off);
-                for (int c = 0; c < ch; ++c)
-                    std::copy (source[c] + off, source[c] + off + n, tampon[c]);
-                moteur.traiter (canaux, ch, n, r);
-                if (mesure && actif[(size_t)(off / W)])
-                {
-                    somme += moteur.reductionDb.load (std::memory_order_relaxed);
-                    ++nombre;
-                }
+                somme += lues[b];
+                ++nombre;
             }
-        }
         return nombre > 0 ? somme / nombre : 0.0;
     }
 
-private:
-    const float* source[2]{nullptr, nullptr};
-    int ch;
-    int longueur;
-    double sampleRate;
-    int W;
-    const std::vector<char>& actif;
-    corvelle::Reglages reglages;
+    static corvelle::Reglages reglages (bool batterie) noexcept
+    {
+        corvelle::Reglages r;
+        r.ratio = batterie ? 4.0f : 2.0f;
+        r.attackMs = batterie ? 10.0f : 30.0f;
+        r.releaseS = 0.0f; // AUTO release
+        r.scHpfHz = 90.0f;
+        return r; // the make-up and the mix do not change the reduction
+    }
+
+    corvelle::Simulateur simulateur;
+    std::vector<char> compte;
 };
 
 // Thresholds already simulated, so that nothing is computed twice.
 class Memoire
 {
 public:
-    bool contient (double t) const noexcept { return trouver (t) >= 0; }
-    double operator[] (double t) const noexcept { return valeurs[(size_t)trouver (t)]; }
-    void ajouter (double t, double v) noexcept
+    bool contient (double t) const noexcept { return trouver (t) != nullptr; }
+    double operator[] (double t) const noexcept { return *trouver (t); }
+    void ajouter (double t, double v)
     {
-        if (taille < (int)seuils.size() && ! contient (t))
-        {
-            seuils[(size_t)taille] = t;
-            valeurs[(size_t)taille++] = v;
-        }
+        if (! contient (t))
+            connus.emplace_back (t, v);
     }
 
 private:
-    int trouver (double t) const noexcept
+    const double* trouver (double t) const noexcept
     {
-        for (int i = 0; i < taille; ++i)
-            if (seuils[(size_t)i] == t)
-                return i;
-        return -1;
+        for (const auto& [seuil, valeur] : connus)
+            if (seuil == t)
+                return &valeur;
+        return nullptr;
     }
-    std::array<double, 32> seuils{}, valeurs{};
-    int taille = 0;
+    std::vector<std::pair<double, double>> connus;
 };
 
 double auDixieme (double t)
@@ -187,38 +174,87 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
     for (size_t i = 0; i < actif.size(); ++i)
         actif[i] = niveaux[i] > -70.0 && niveaux[i] > plusFort - 20.0;
 
-    const Simulation reductionMoyenne (enregistrement, ch, sampleRate, W, actif, batterie);
+    const Simulation simulation (enregistrement, ch, sampleRate, W, actif, batterie);
     Memoire memoire;
+
+    // Each round simulates up to four thresholds at once, two lanes of one pass on
+    // each core (two with a single core): the one needed now, and those the search
+    // may need next. The results do not depend on how many are guessed.
+    const bool deuxCoeurs = std::thread::hardware_concurrency() != 1;
+    const size_t parTour = deuxCoeurs ? 4 : 2;
+    std::vector<float> lues[4];
+    for (auto& l : lues)
+        l.resize (simulation.blocs());
+    auto simuler = [&] (const std::vector<double>& voulus)
+    {
+        std::array<double, 4> seuils{}, moyennes{};
+        size_t n = 0;
+        for (const double t : voulus)
+            if (n < parTour && ! memoire.contient (t) && std::find (seuils.begin(), seuils.begin() + n, t) == seuils.begin() + n)
+                seuils[n++] = t;
+        if (n == 0)
+            return;
+        if (n <= 2)
+            simulation (seuils.data(), moyennes.data(), (int)n, lues);
+        else
+            enParallele ([&] { simulation (seuils.data(), moyennes.data(), 2, lues); },
+                         [&] { simulation (seuils.data() + 2, moyennes.data() + 2, (int)n - 2, lues + 2); });
+        for (size_t k = 0; k < n; ++k)
+            memoire.ajouter (seuils[k], moyennes[k]);
+    };
     auto evaluer = [&] (double t)
     {
         if (! memoire.contient (t))
-            memoire.ajouter (t, reductionMoyenne (t));
+            simuler ({t});
         return memoire[t];
     };
-    // Two thresholds at once, one on each core: a is needed now, b probably soon.
-    // With a single core, b is left until it is asked for.
-    const bool deuxCoeurs = std::thread::hardware_concurrency() != 1;
-    auto evaluerDeux = [&] (double a, double b)
+
+    // The thresholds the bisection of [lo, hi] at step `pas` asks for, level by
+    // level: the midpoint, then those of its two halves (the half the straight
+    // line through both brackets points to first), and so on; after the last step,
+    // the final rounded threshold.
+    auto aVenir = [&] (double lo, double hi, double flo, double fhi, int pas)
     {
-        if (! deuxCoeurs)
+        const double estime = flo > fhi ? lo + (flo - cible) * (hi - lo) / (flo - fhi) : (lo + hi) / 2.0;
+        struct Noeud
         {
-            evaluer (a);
-            return;
-        }
-        if (memoire.contient (a) || memoire.contient (b) || a == b)
+            double lo, hi;
+            int pas;
+        };
+        std::vector<Noeud> niveau{{lo, hi, pas}};
+        std::vector<double> voulus;
+        while (! niveau.empty() && voulus.size() < 8)
         {
-            evaluer (a);
-            evaluer (b);
-            return;
+            std::vector<Noeud> suivant;
+            for (const auto& n : niveau)
+            {
+                const double mid = (n.lo + n.hi) / 2.0;
+                if (n.pas == PAS_DICHOTOMIE)
+                {
+                    voulus.push_back (auDixieme (mid));
+                    continue;
+                }
+                voulus.push_back (mid);
+                const Noeud bas{n.lo, mid, n.pas + 1}, haut{mid, n.hi, n.pas + 1};
+                if (estime >= mid) // mid probably still gives the target: the upper half next
+                    suivant.insert (suivant.end(), {haut, bas});
+                else
+                    suivant.insert (suivant.end(), {bas, haut});
+            }
+            // The halves on the guessed path come first in each level.
+            std::stable_partition (suivant.begin(), suivant.end(),
+                                   [&] (const Noeud& n) { return estime >= n.lo && estime <= n.hi; });
+            niveau = std::move (suivant);
         }
-        double ra = 0.0, rb = 0.0;
-        enParallele ([&] { ra = reductionMoyenne (a); }, [&] { rb = reductionMoyenne (b); });
-        memoire.ajouter (a, ra);
-        memoire.ajouter (b, rb);
+        return voulus;
     };
 
-    // Both ends of the range at once: +6 is needed whenever -30 overshoots the target.
-    evaluerDeux (SEUIL_BAS_DB, SEUIL_HAUT_DB);
+    // Both ends of the range, with the first midpoints in case they are needed.
+    {
+        auto voulus = aVenir (SEUIL_BAS_DB, SEUIL_HAUT_DB, 0.0, 0.0, 0); // no guess yet
+        voulus.insert (voulus.begin(), {SEUIL_BAS_DB, SEUIL_HAUT_DB});
+        simuler (voulus);
+    }
     const double g30 = evaluer (SEUIL_BAS_DB);
     double seuil = SEUIL_BAS_DB;
     if (cible < g30)
@@ -230,22 +266,14 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
             seuil = SEUIL_HAUT_DB;
         else
         {
-            // Bisection; lo always gives at least the target, hi less. While one core
-            // simulates the midpoint, the other simulates the midpoint of the half the
-            // straight line through both brackets points to (or, on the last step, the
-            // final rounded threshold of that half), which often saves a whole step.
+            // Bisection; lo always gives at least the target, hi less.
             double lo = SEUIL_BAS_DB, hi = SEUIL_HAUT_DB, flo = g30, fhi = g6;
             for (int pas = 0; pas < PAS_DICHOTOMIE; ++pas)
             {
                 const double mid = (lo + hi) / 2.0;
                 if (! memoire.contient (mid))
-                {
-                    const double estime = lo + (flo - cible) * (hi - lo) / (flo - fhi);
-                    const bool monte = estime >= mid; // the guess: mid still gives the target
-                    const double suivant = monte ? (mid + hi) / 2.0 : (lo + mid) / 2.0;
-                    evaluerDeux (mid, pas + 1 < PAS_DICHOTOMIE ? suivant : auDixieme (suivant));
-                }
-                const double fm = evaluer (mid);
+                    simuler (aVenir (lo, hi, flo, fhi, pas));
+                const double fm = memoire[mid];
                 if (fm >= cible)
                 {
                     lo = mid;

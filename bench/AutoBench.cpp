@@ -5,9 +5,12 @@
 #include "processor/PluginProcessor.h"
 #include "tests/auto/Reference.h"
 
+#include "Simulateur.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -64,6 +67,41 @@ void BM_PasseMoteur (benchmark::State& etat)
     }
 }
 BENCHMARK (BM_PasseMoteur)->Arg (0)->Arg (100)->Unit (benchmark::kMillisecond);
+
+// The analysis's two parts: the detector levels of both passes, computed once,
+// then one threshold's readings over them.
+corvelle::Reglages reglagesVoix()
+{
+    corvelle::Reglages r;
+    r.ratio = 2.0f;
+    r.attackMs = 30.0f;
+    r.releaseS = 0.0f;
+    r.scHpfHz = 90.0f;
+    return r;
+}
+void BM_SimulateurDetecteur (benchmark::State& etat)
+{
+    const auto rec = enregistrement (48000.0, 6.0);
+    for (auto _ : etat)
+    {
+        corvelle::Simulateur s (rec.getArrayOfReadPointers(), 2, rec.getNumSamples(), 48000.0, 32, reglagesVoix());
+        benchmark::DoNotOptimize (s.nombreBlocs());
+    }
+}
+BENCHMARK (BM_SimulateurDetecteur)->Unit (benchmark::kMillisecond);
+
+void BM_SimulateurSeuil (benchmark::State& etat)
+{
+    const auto rec = enregistrement (48000.0, 6.0);
+    const corvelle::Simulateur s (rec.getArrayOfReadPointers(), 2, rec.getNumSamples(), 48000.0, 32, reglagesVoix());
+    std::vector<float> lues ((size_t)s.nombreBlocs());
+    for (auto _ : etat)
+    {
+        s.reductions (-15.0f, lues.data());
+        benchmark::DoNotOptimize (lues.data());
+    }
+}
+BENCHMARK (BM_SimulateurSeuil)->Unit (benchmark::kMillisecond)->ThreadRange (1, 2)->UseRealTime();
 
 BENCHMARK (BM_CalculerAuto)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,6 @@
 #include "Moteur.h"
 
+#include "Interne.h"
 #include "Vecteurs.h"
 
 #include <algorithm>
@@ -10,11 +11,8 @@ namespace corvelle
 {
 namespace
 {
-    constexpr double DB_PAR_NEPER = 8.685889638065037;   // 20 / ln 10
-    constexpr double NEPER_PAR_DB = 0.11512925464970229; // ln 10 / 20
-    constexpr double SEUIL_DETECTION = 0.001;            // -60 dBFS: quieter input gives no reduction
-    constexpr double PLAFOND_DB = 120.0;                 // largest gain reduction
-    constexpr double PI = 3.141592653589793;
+    using namespace interne;
+
     constexpr double LIMITE_CRANS = 1e9; // values are limited to this before snapping
 
     // Smoothed values snap to their target once closer than these.
@@ -100,7 +98,7 @@ ReglagesNets nettoyer (const Reglages& r) noexcept
 
 double Moteur::coef (double seconds) const noexcept
 {
-    return std::exp (-1.0 / (seconds * sampleRate));
+    return coefficient (seconds, sampleRate);
 }
 
 void Moteur::preparer (double rate, int, int) noexcept
@@ -111,9 +109,9 @@ void Moteur::preparer (double rate, int, int) noexcept
         attackCoefs[i] = coef ((double)CRANS_ATTACK_MS[i] / 1000.0);
     for (int i = 0; i < 4; ++i)
         releaseCoefs[i] = coef ((double)CRANS_RELEASE_S[i]);
-    autoFastCoef = coef (0.12);
-    autoSlowFallCoef = coef (1.5);
-    autoSlowRiseCoef = coef (0.5);
+    autoFastCoef = coef (AUTO_RAPIDE_S);
+    autoSlowFallCoef = coef (AUTO_LENT_DESCENTE_S);
+    autoSlowRiseCoef = coef (AUTO_LENT_MONTEE_S);
 
     if (std::isfinite (smoothingS) && smoothingS > 0.0)
         smoothingCoef = 1.0 - coef (smoothingS);
@@ -124,13 +122,7 @@ void Moteur::preparer (double rate, int, int) noexcept
     }
 
     for (int i = 0; i < 3; ++i)
-    {
-        const double fc = std::min ((double)CRANS_SC_HPF[i], 0.45 * sampleRate);
-        const double g = std::tan (PI * fc / sampleRate);
-        hpf[i].a1 = 1.0 / (1.0 + g * (g + hpf[i].k));
-        hpf[i].a2 = g * hpf[i].a1;
-        hpf[i].a3 = g * hpf[i].a2;
-    }
+        hpf[i] = PasseHaut::pour ((double)CRANS_SC_HPF[i], sampleRate);
 
     grPeak = grSlow = grAuto = grOut = 0.0;
     ic1[0] = ic1[1] = ic2[0] = ic2[1] = 0.0;
@@ -221,42 +213,18 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
 #undef CORVELLE_BOUCLE
 
     // End of block: clear runaway envelopes, flush tiny values out of the state.
-    if (! std::isfinite (grPeak) || ! std::isfinite (grSlow) || ! std::isfinite (grAuto) || ! std::isfinite (grOut))
-        grPeak = grSlow = grAuto = grOut = 0.0;
-    else
-    {
-        for (double* v : {&grPeak, &grSlow, &grAuto, &grOut})
-            if (*v < 1e-6)
-                *v = 0.0;
-    }
+    nettoyerEnveloppes (grPeak, grSlow, grAuto, grOut);
     for (int c = 0; c < 2; ++c)
-    {
-        if (! std::isfinite (ic1[c]) || ! std::isfinite (ic2[c]) || (std::abs (ic1[c]) < 1e-30 && std::abs (ic2[c]) < 1e-30))
-            ic1[c] = ic2[c] = 0.0;
-    }
+        nettoyerEtatsFiltre (ic1[c], ic2[c]);
 
     reductionDb.store ((float)grOut, std::memory_order_relaxed);
 }
-
-namespace
-{
-    // One step of the side-chain high-pass (trapezoidal state-variable form).
-    inline double passeHaut (double x, double k, double a1, double a2, double a3, double& s1, double& s2) noexcept
-    {
-        const double w = x - s2;
-        const double bande = a1 * s1 + a2 * w;
-        const double bas = s2 + a2 * s1 + a3 * w;
-        s1 = 2.0 * bande - s1;
-        s2 = 2.0 * bas - s2;
-        return x - k * bande - bas;
-    }
-} // namespace
 
 int Moteur::boucleLissage (float* gauche, float* droite, int n, double A, double R, bool autoRelease, bool ecrire) noexcept
 {
     Courbe& cur = current;
     const Courbe cible = target;
-    const Hpf f = hpfIndex >= 0 ? hpf[hpfIndex] : Hpf{};
+    const PasseHaut f = hpfIndex >= 0 ? hpf[hpfIndex] : PasseHaut{};
     double gp = grPeak, gs = grSlow, ga = grAuto, go = grOut;
 
     int i = 0;
@@ -281,11 +249,11 @@ int Moteur::boucleLissage (float* gauche, float* droite, int n, double A, double
         const double xd = droite != nullptr ? (double)droite[i] : 0.0;
         double niveau = xg;
         if (hpfIndex >= 0)
-            niveau = passeHaut (xg, f.k, f.a1, f.a2, f.a3, ic1[0], ic2[0]);
+            niveau = f (xg, ic1[0], ic2[0]);
         niveau = std::abs (niveau);
         if (droite != nullptr)
         {
-            const double hd = hpfIndex >= 0 ? passeHaut (xd, f.k, f.a1, f.a2, f.a3, ic1[1], ic2[1]) : xd;
+            const double hd = hpfIndex >= 0 ? f (xd, ic1[1], ic2[1]) : xd;
             niveau = std::max (niveau, std::abs (hd));
         }
 
@@ -334,54 +302,25 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
 
     // The curve and the output settings, the same for the whole rest of the block.
     const Courbe c = current;
-    const V seuilDb = val (c.thresholdDb), pente = val (c.slope), genou = val (c.kneeDb);
-    const V moinsGenou = val (-c.kneeDb), demiGenou = val (c.kneeDb * 0.5), deuxGenoux = val (2.0 * c.kneeDb);
+    const CourbeV courbe (c.thresholdDb, c.slope, c.kneeDb);
     const V makeUp = val (c.makeUpDb), mouille = val (c.mix), sec = val (1.0 - c.mix);
 
     // Envelopes in the low lane of a register each, where they stay for the whole loop.
-    V gp = _mm_set_sd (grPeak), gs = _mm_set_sd (grSlow), ga = _mm_set_sd (grAuto), go = _mm_set_sd (grOut);
-    const V vR = val (R), vA = val (A), monteCoef = val (autoSlowRiseCoef), descendCoef = val (autoSlowFallCoef);
-    const V zero = _mm_setzero_pd();
+    EnveloppesV<Auto> env{
+        _mm_set_sd (grPeak),    _mm_set_sd (grSlow),   _mm_set_sd (grAuto), _mm_set_sd (grOut), val (R), val (A),
+        val (autoSlowRiseCoef), val (autoSlowFallCoef)};
 
-    const Hpf f = Filtre ? hpf[hpfIndex] : Hpf{};
+    const PasseHaut f = Filtre ? hpf[hpfIndex] : PasseHaut{};
     double s1g = ic1[0], s2g = ic2[0], s1d = ic1[1], s2d = ic2[1];
 
     // Target gain reduction of two detector levels: the static curve of the level
-    // in dB, 0 at or below -60 dBFS (and for NaN). Same operations as courbeStatique,
-    // with the three parts of the curve chosen by mask.
+    // in dB, 0 at or below -60 dBFS (and for NaN).
     auto reductionCible = [&] (V niveau) CORVELLE_EN_LIGNE
     {
         const V ln = detectionExacte ? logarithmeBibliotheque (niveau) : logarithme (niveau);
-        const V x = _mm_sub_pd (_mm_mul_pd (ln, val (DB_PAR_NEPER)), seuilDb);
-        const V deuxX = _mm_mul_pd (val (2.0), x);
-        const V y = _mm_add_pd (x, demiGenou);
-        const V dansGenou = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (pente, y), y), deuxGenoux);
-        V e = choisir (_mm_cmpge_pd (deuxX, genou), _mm_mul_pd (pente, x), dansGenou);
-        e = _mm_andnot_pd (_mm_cmple_pd (deuxX, moinsGenou), e);
-        e = _mm_min_pd (e, val (PLAFOND_DB));
-        return _mm_and_pd (_mm_cmpgt_pd (niveau, val (SEUIL_DETECTION)), e);
+        return _mm_and_pd (_mm_cmpgt_pd (niveau, val (SEUIL_DETECTION)), courbe.reduction (CourbeV::enDb (ln)));
     };
-
-    // One sample of the envelopes (low lane of e): peak with instant attack, the
-    // AUTO followers, then the attack smoothing; returns grOut. Each "if above,
-    // follow, else take" is written as a maximum, which gives the same doubles.
-    auto enveloppes = [&] (V e) CORVELLE_EN_LIGNE
-    {
-        gp = _mm_max_sd (_mm_add_sd (e, _mm_mul_sd (_mm_sub_sd (gp, e), vR)), e);
-        V u = gp;
-        if constexpr (Auto)
-        {
-            // grSlow rises toward grPeak only while e > 0, falls toward it otherwise.
-            const V monte = _mm_cmpgt_sd (gp, gs);
-            const V suivi = _mm_add_sd (gp, _mm_mul_sd (_mm_sub_sd (gs, gp), choisir (monte, monteCoef, descendCoef)));
-            gs = choisir (_mm_and_pd (monte, _mm_cmpngt_sd (e, zero)), gs, suivi);
-            const V m = _mm_max_sd (gs, e);
-            ga = _mm_max_sd (_mm_add_sd (m, _mm_mul_sd (_mm_sub_sd (ga, m), vR)), m);
-            u = ga;
-        }
-        go = _mm_add_sd (u, _mm_mul_sd (_mm_sub_sd (go, u), vA));
-        return go;
-    };
+    auto enveloppes = [&] (V e) CORVELLE_EN_LIGNE { return env.pas (e); };
 
     // Input samples i and i + 1 (or i alone when deux is false) widened to doubles.
     auto charger = [] (const float* p, bool deux) CORVELLE_EN_LIGNE
@@ -408,9 +347,9 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
             double h[2]{}, hd[2]{};
             for (int k = 0; k < (deux ? 2 : 1); ++k)
             {
-                h[k] = passeHaut (g[i + k], f.k, f.a1, f.a2, f.a3, s1g, s2g);
+                h[k] = f (g[i + k], s1g, s2g);
                 if constexpr (Stereo)
-                    hd[k] = passeHaut (d[i + k], f.k, f.a1, f.a2, f.a3, s1d, s2d);
+                    hd[k] = f (d[i + k], s1d, s2d);
             }
             niveau = valeurAbsolue (_mm_set_pd (h[1], h[0]));
             if constexpr (Stereo)
@@ -474,10 +413,10 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
             appliquer (n - 1, go1, false);
     }
 
-    grPeak = _mm_cvtsd_f64 (gp);
-    grSlow = _mm_cvtsd_f64 (gs);
-    grAuto = _mm_cvtsd_f64 (ga);
-    grOut = _mm_cvtsd_f64 (go);
+    grPeak = _mm_cvtsd_f64 (env.gp);
+    grSlow = _mm_cvtsd_f64 (env.gs);
+    grAuto = _mm_cvtsd_f64 (env.ga);
+    grOut = _mm_cvtsd_f64 (env.go);
     if constexpr (Filtre)
     {
         ic1[0] = s1g;

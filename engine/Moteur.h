@@ -4,6 +4,8 @@
 // side-chain high-pass filter that only feeds the detector. Plain C++, no
 // framework: it takes raw float channel pointers and a settings record.
 
+#include "PasseHaut.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -127,12 +129,6 @@ public:
     double etatFiltre (int paire, int canal) const noexcept { return paire == 0 ? ic1[canal] : ic2[canal]; }
 
 private:
-    struct Hpf
-    {
-        double k = 1.4142135623730951; // Butterworth damping, Q = 1/sqrt(2)
-        double a1 = 1.0, a2 = 0.0, a3 = 0.0;
-    };
-
     // Per sample while the curve glides; stops after the sample on which it arrives.
     // Returns how many samples it processed.
     int boucleLissage (float* gauche, float* droite, int n, double attack, double release, bool autoRelease,
@@ -150,7 +146,7 @@ private:
     double attackCoefs[6]{};
     double releaseCoefs[4]{};
     double autoFastCoef = 0.0, autoSlowFallCoef = 0.0, autoSlowRiseCoef = 0.0;
-    Hpf hpf[3]{};
+    PasseHaut hpf[3]{};
 
     // The last settings record and its clamped, snapped form: hosts send the same
     // settings block after block, and snapping costs a dozen logarithms.

@@ -14,9 +14,11 @@ cat > "$travail/session.sh" <<SESSION
 set -u
 "$app" > "$travail/app.log" 2>&1 &
 pid=\$!
-for i in \$(seq 1 100); do
+# Until the window has its editor's size (a slow build maps it small first).
+for i in \$(seq 1 200); do
     sleep 0.2
-    xwininfo -root -tree 2>/dev/null | grep -q '"Corvelle"' && break
+    largeur=\$(xwininfo -root -tree 2>/dev/null | grep '"Corvelle"' | grep -oE ' [0-9]+x[0-9]+\+' | head -n 1 | tr -dc '0-9x' | cut -dx -f1)
+    [ -n "\$largeur" ] && [ "\$largeur" -ge 980 ] && break
 done
 sleep 2 # the first paints, the faceplate built
 xwininfo -root -tree > "$travail/arbre.txt"
