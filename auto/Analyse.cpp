@@ -130,6 +130,14 @@ double auDixieme (double t)
 {
     return 0.1 * arrondi (t / 0.1);
 }
+
+// Whether every threshold in [lo, hi] rounds to the same tenth: the search's
+// answer, the rounded midpoint of a bracket inside this one, is then known.
+// (The rounding is monotone, so equal ends are enough.)
+bool arrondiConnu (double lo, double hi)
+{
+    return arrondi (lo / 0.1) == arrondi (hi / 0.1);
+}
 } // namespace
 
 tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::AudioBuffer<float>& enregistrement, double sampleRate,
@@ -212,7 +220,7 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
     // The thresholds the bisection of [lo, hi] at step `pas` asks for, level by
     // level: the midpoint, then those of its two halves (the half the straight
     // line through both brackets points to first), and so on; after the last step,
-    // the final rounded threshold.
+    // or once a bracket rounds to a single tenth, the final rounded threshold.
     auto aVenir = [&] (double lo, double hi, double flo, double fhi, int pas)
     {
         const double estime = flo > fhi ? lo + (flo - cible) * (hi - lo) / (flo - fhi) : (lo + hi) / 2.0;
@@ -229,7 +237,7 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
             for (const auto& n : niveau)
             {
                 const double mid = (n.lo + n.hi) / 2.0;
-                if (n.pas == PAS_DICHOTOMIE)
+                if (n.pas == PAS_DICHOTOMIE || arrondiConnu (n.lo, n.hi))
                 {
                     voulus.push_back (auDixieme (mid));
                     continue;
@@ -268,7 +276,7 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
         {
             // Bisection; lo always gives at least the target, hi less.
             double lo = SEUIL_BAS_DB, hi = SEUIL_HAUT_DB, flo = g30, fhi = g6;
-            for (int pas = 0; pas < PAS_DICHOTOMIE; ++pas)
+            for (int pas = 0; pas < PAS_DICHOTOMIE && ! arrondiConnu (lo, hi); ++pas)
             {
                 const double mid = (lo + hi) / 2.0;
                 if (! memoire.contient (mid))
