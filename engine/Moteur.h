@@ -101,10 +101,9 @@ public:
     std::atomic<float> reductionDb{0.0f};
 
     // The detector's logarithm. The engine's own is within one ulp of the C
-    // library's, which is plenty for the audio; a simulation whose decisions must
-    // match an exact computation bit for bit (the Auto analysis) asks for the
-    // library's own. The envelopes are then exactly those of a plain per-sample
-    // implementation.
+    // library's, which is plenty for the audio; with the library's own the
+    // envelopes are exactly those of a plain per-sample implementation, which
+    // is how the tests hold the engine to that implementation bit for bit.
     bool detectionExacte = false;
 
     double getSampleRate() const noexcept { return sampleRate; }

@@ -381,7 +381,7 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
             // library's, so the envelopes agree to about 1e-15 relative, not bit for bit;
             // the float of the reduction may differ by an ulp, and a value right at the
             // 1e-6 dB flush may be flushed on one side only.
-            // With the library's logarithm (as the Auto analysis runs it) they are identical.
+            // With the library's logarithm they are identical.
             const float attendu = ref.reduction;
             if (m.detectionExacte)
                 ASSERT_EQ (m.reductionDb.load(), attendu) << "essai " << essai << " bloc " << bloc;
