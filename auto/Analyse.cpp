@@ -223,7 +223,8 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
     // or once a bracket rounds to a single tenth, the final rounded threshold.
     auto aVenir = [&] (double lo, double hi, double flo, double fhi, int pas)
     {
-        const double estime = flo > fhi ? lo + (flo - cible) * (hi - lo) / (flo - fhi) : (lo + hi) / 2.0;
+        const double secante = flo > fhi ? lo + (flo - cible) * (hi - lo) / (flo - fhi) : (lo + hi) / 2.0;
+        const double estime = std::clamp (secante, lo, hi);
         struct Noeud
         {
             double lo, hi;
@@ -243,13 +244,9 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
                     continue;
                 }
                 voulus.push_back (mid);
-                const Noeud bas{n.lo, mid, n.pas + 1}, haut{mid, n.hi, n.pas + 1};
-                if (estime >= mid) // mid probably still gives the target: the upper half next
-                    suivant.insert (suivant.end(), {haut, bas});
-                else
-                    suivant.insert (suivant.end(), {bas, haut});
+                suivant.insert (suivant.end(), {Noeud{n.lo, mid, n.pas + 1}, Noeud{mid, n.hi, n.pas + 1}});
             }
-            // The halves on the guessed path come first in each level.
+            // The half on the guessed path comes first in each level.
             std::stable_partition (suivant.begin(), suivant.end(),
                                    [&] (const Noeud& n) { return estime >= n.lo && estime <= n.hi; });
             niveau = std::move (suivant);
