@@ -9,6 +9,7 @@
 #include "Vecteurs.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace corvelle::interne
 {
@@ -46,41 +47,73 @@ inline void nettoyerEnveloppes (double& gp, double& gs, double& ga, double& go) 
     }
 }
 
-// The static curve of two levels at once, with the three parts of the curve
+// The static curve of a register of levels, with the three parts of the curve
 // chosen by mask: the same operations as courbeStatique.
-struct CourbeV
+template <class O> struct CourbeDe
 {
-    vec::V seuilDb, pente, genou, moinsGenou, demiGenou, deuxGenoux;
+    using W = typename O::V;
+    W seuilDb, pente, genou, moinsGenou, demiGenou, deuxGenoux;
 
-    CourbeV (double thresholdDb, double slope, double kneeDb) noexcept
-        : CourbeV (vec::val (thresholdDb), slope, kneeDb)
+    CourbeDe (double thresholdDb, double slope, double kneeDb) noexcept
+        : CourbeDe (O::val (thresholdDb), slope, kneeDb)
     {
     }
 
     // A threshold per lane.
-    CourbeV (vec::V thresholdDb, double slope, double kneeDb) noexcept
+    CourbeDe (W thresholdDb, double slope, double kneeDb) noexcept
         : seuilDb (thresholdDb)
-        , pente (vec::val (slope))
-        , genou (vec::val (kneeDb))
-        , moinsGenou (vec::val (-kneeDb))
-        , demiGenou (vec::val (kneeDb * 0.5))
-        , deuxGenoux (vec::val (2.0 * kneeDb))
+        , pente (O::val (slope))
+        , genou (O::val (kneeDb))
+        , moinsGenou (O::val (-kneeDb))
+        , demiGenou (O::val (kneeDb * 0.5))
+        , deuxGenoux (O::val (2.0 * kneeDb))
     {
     }
 
     // Detector level in dB from its natural logarithm.
-    CORVELLE_EN_LIGNE static vec::V enDb (vec::V ln) noexcept { return _mm_mul_pd (ln, vec::val (DB_PAR_NEPER)); }
+    CORVELLE_EN_LIGNE static W enDb (W ln) noexcept { return O::fois (ln, O::val (DB_PAR_NEPER)); }
 
-    // Target gain reduction of two levels in dB (-inf gives 0).
-    CORVELLE_EN_LIGNE vec::V reduction (vec::V niveauDb) const noexcept
+    // Target gain reduction of levels in dB (-inf gives 0).
+    CORVELLE_EN_LIGNE W reduction (W niveauDb) const noexcept
     {
-        const vec::V x = _mm_sub_pd (niveauDb, seuilDb);
-        const vec::V deuxX = _mm_mul_pd (vec::val (2.0), x);
-        const vec::V y = _mm_add_pd (x, demiGenou);
-        const vec::V dansGenou = _mm_div_pd (_mm_mul_pd (_mm_mul_pd (pente, y), y), deuxGenoux);
-        vec::V e = vec::choisir (_mm_cmpge_pd (deuxX, genou), _mm_mul_pd (pente, x), dansGenou);
-        e = _mm_andnot_pd (_mm_cmple_pd (deuxX, moinsGenou), e);
-        return _mm_min_pd (e, vec::val (PLAFOND_DB));
+        const W x = O::moins (niveauDb, seuilDb);
+        const W deuxX = O::fois (O::val (2.0), x);
+        const W y = O::plus (x, demiGenou);
+        const W dansGenou = O::divise (O::fois (O::fois (pente, y), y), deuxGenoux);
+        W e = vec::choisir<O> (O::plusGrandOuEgal (deuxX, genou), O::fois (pente, x), dansGenou);
+        e = O::etNon (O::plusPetitOuEgal (deuxX, moinsGenou), e);
+        return O::mini (e, O::val (PLAFOND_DB));
+    }
+
+    // Target gain reduction of detector levels (linear, >= 0): the curve of the
+    // level in dB, 0 at or below -60 dBFS and for NaN. `exacte` takes the C
+    // library's logarithm instead of the engine's own.
+    CORVELLE_EN_LIGNE W cible (W niveau, bool exacte) const noexcept
+    {
+        const W ln = exacte ? vec::logarithmeBibliotheque<O> (niveau) : vec::logarithme<O> (niveau);
+        return O::et (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), reduction (enDb (ln)));
+    }
+};
+using CourbeV = CourbeDe<vec::Voies2>;
+
+// The output gain for a gain reduction: the wet part with its make-up, plus the
+// dry part.
+template <class O> struct GainDe
+{
+    using W = typename O::V;
+    W makeUp, mouille, sec;
+
+    GainDe (double makeUpDb, double mix) noexcept
+        : makeUp (O::val (makeUpDb))
+        , mouille (O::val (mix))
+        , sec (O::val (1.0 - mix))
+    {
+    }
+
+    CORVELLE_EN_LIGNE W operator() (W reductionDb) const noexcept
+    {
+        const W wet = vec::exponentielle<O> (O::fois (O::moins (makeUp, reductionDb), O::val (NEPER_PAR_DB)));
+        return O::plus (O::fois (mouille, wet), sec);
     }
 };
 

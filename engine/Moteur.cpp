@@ -1,6 +1,7 @@
 #include "Moteur.h"
 
 #include "Interne.h"
+#include "QuatreVoies.h"
 #include "Vecteurs.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@ namespace corvelle
 namespace
 {
     using namespace interne;
+
+    // Read once when the library loads, never on the audio thread.
+    const bool avx2 = interne::quatreVoies::disponibles();
 
     constexpr double LIMITE_CRANS = 1e9; // values are limited to this before snapping
 
@@ -46,6 +50,14 @@ namespace
         return valeur == cible;
     }
 } // namespace
+
+// Here, in a unit built for the baseline instruction set: the answer decides
+// whether the AVX2 unit may run at all.
+bool interne::quatreVoies::disponibles() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
 
 int crantLePlusProche (double value, const float* table, int n) noexcept
 {
@@ -303,7 +315,8 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     // The curve and the output settings, the same for the whole rest of the block.
     const Courbe c = current;
     const CourbeV courbe (c.thresholdDb, c.slope, c.kneeDb);
-    const V makeUp = val (c.makeUpDb), mouille = val (c.mix), sec = val (1.0 - c.mix);
+    const GainDe<Voies2> gain (c.makeUpDb, c.mix);
+    const bool large = quatreVoies && avx2;
 
     // Envelopes in the low lane of a register each, where they stay for the whole loop.
     EnveloppesV<Auto> env{
@@ -313,13 +326,6 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     const PasseHaut f = Filtre ? hpf[hpfIndex] : PasseHaut{};
     double s1g = ic1[0], s2g = ic2[0], s1d = ic1[1], s2d = ic2[1];
 
-    // Target gain reduction of two detector levels: the static curve of the level
-    // in dB, 0 at or below -60 dBFS (and for NaN).
-    auto reductionCible = [&] (V niveau) CORVELLE_EN_LIGNE
-    {
-        const V ln = detectionExacte ? logarithmeBibliotheque (niveau) : logarithme (niveau);
-        return _mm_and_pd (_mm_cmpgt_pd (niveau, val (SEUIL_DETECTION)), courbe.reduction (CourbeV::enDb (ln)));
-    };
     auto enveloppes = [&] (V e) CORVELLE_EN_LIGNE { return env.pas (e); };
 
     // Input samples i and i + 1 (or i alone when deux is false) widened to doubles.
@@ -338,8 +344,9 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
             *p = _mm_cvtss_f32 (f);
     };
 
-    // Detector levels and target reductions of samples i and i + 1.
-    auto cibles = [&] (const float* g, const float* d, int i, bool deux) CORVELLE_EN_LIGNE
+    // Detector levels of samples i and i + 1: the louder channel, after its
+    // filter when one is on.
+    auto niveaux = [&] (const float* g, const float* d, int i, bool deux) CORVELLE_EN_LIGNE
     {
         V niveau;
         if constexpr (Filtre)
@@ -361,25 +368,23 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
             if constexpr (Stereo)
                 niveau = _mm_max_pd (valeurAbsolue (charger (d + i, deux)), niveau);
         }
-        return reductionCible (niveau);
+        return niveau;
     };
 
-    // Output gains of samples i and i + 1 (wet part with make-up, plus the dry
-    // part) applied to the input.
+    // Output gains of samples i and i + 1 applied to the input.
     auto appliquer = [&] (int i, V reductionDb, bool deux) CORVELLE_EN_LIGNE
     {
-        const V gain = _mm_add_pd (
-            _mm_mul_pd (mouille, exponentielle (_mm_mul_pd (_mm_sub_pd (makeUp, reductionDb), val (NEPER_PAR_DB)))), sec);
-        ecrire (gauche + i, _mm_mul_pd (charger (gauche + i, deux), gain), deux);
+        const V g = gain (reductionDb);
+        ecrire (gauche + i, _mm_mul_pd (charger (gauche + i, deux), g), deux);
         if constexpr (Stereo)
-            ecrire (droite + i, _mm_mul_pd (charger (droite + i, deux), gain), deux);
+            ecrire (droite + i, _mm_mul_pd (charger (droite + i, deux), g), deux);
     };
 
     // The block in slices small enough for two arrays on the stack, each slice in
     // three passes. The target reductions depend on the input only and the output
-    // gains on the reductions already known: those two passes go two samples at a
-    // time with no state carried from one pair to the next, so the processor
-    // overlaps them freely. Only the envelopes go sample by sample.
+    // gains on the reductions already known: those two passes go two or four
+    // samples at a time with no state carried from one group to the next, so the
+    // processor overlaps them freely. Only the envelopes go sample by sample.
     constexpr int TRANCHE = 64;
     alignas (16) double e[TRANCHE];
     alignas (16) double reduction[TRANCHE];
@@ -391,8 +396,15 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
         float* const d = Stereo ? droite + debut : nullptr;
 
         // 1. Target gain reduction of each sample.
-        for (int p = 0; p < paires; ++p)
-            _mm_store_pd (e + 2 * p, cibles (g, d, 2 * p, true));
+        if (large)
+        {
+            for (int p = 0; p < paires; ++p)
+                _mm_store_pd (e + 2 * p, niveaux (g, d, 2 * p, true));
+            interne::quatreVoies::reductions (e, 2 * paires, c.thresholdDb, c.slope, c.kneeDb, detectionExacte);
+        }
+        else
+            for (int p = 0; p < paires; ++p)
+                _mm_store_pd (e + 2 * p, courbe.cible (niveaux (g, d, 2 * p, true), detectionExacte));
 
         // 2. Envelopes and attack smoothing, in order: the gain reduction applied.
         for (int p = 0; p < paires; ++p)
@@ -403,12 +415,17 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
 
         // 3. Output.
         if constexpr (Ecrire)
-            for (int p = 0; p < paires; ++p)
-                appliquer (debut + 2 * p, _mm_load_pd (reduction + 2 * p), true);
+        {
+            if (large)
+                interne::quatreVoies::appliquer (g, d, reduction, 2 * paires, c.makeUpDb, c.mix);
+            else
+                for (int p = 0; p < paires; ++p)
+                    appliquer (debut + 2 * p, _mm_load_pd (reduction + 2 * p), true);
+        }
     }
     if (n % 2 != 0) // the last sample of an odd block, on its own
     {
-        const V go1 = enveloppes (cibles (gauche, droite, n - 1, false));
+        const V go1 = enveloppes (courbe.cible (niveaux (gauche, droite, n - 1, false), detectionExacte));
         if constexpr (Ecrire)
             appliquer (n - 1, go1, false);
     }

@@ -106,6 +106,10 @@ public:
     // is how the tests hold the engine to that implementation bit for bit.
     bool detectionExacte = false;
 
+    // Four samples at a time (AVX2) where the processor has it, two otherwise. The
+    // samples are the same either way; the tests turn it off to prove it.
+    bool quatreVoies = true;
+
     double getSampleRate() const noexcept { return sampleRate; }
 
     // The five smoothed values of the curve and the output.

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <cmath>
-
-// Two doubles at a time in an SSE2 register (baseline x86-64, no AVX needed):
-// selection by mask, natural logarithm and exponential without a library call.
-// Used by the engine's main loop, where a call would spill the envelope states.
+// Doubles by register: two lanes in SSE2 (baseline x86-64, no AVX needed) and four
+// in AVX2 where the processor has it (QuatreVoies.cpp). The logarithm and the
+// exponential are written once over a set of lane operations, so that both widths
+// compute the same doubles lane by lane. Used by the engine's main loop, where a
+// library call would spill the envelope states.
 
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 // Forces inlining where a call would cost more than the work.
@@ -15,7 +16,44 @@
 
 namespace corvelle::vec
 {
-using V = __m128d;
+// The lane operations of one register width. Each is one instruction that rounds
+// as the scalar operation does, lane by lane.
+struct Voies2
+{
+    using V = __m128d;
+    using I = __m128i;
+    static constexpr int N = 2;
+
+    CORVELLE_EN_LIGNE static V val (double x) noexcept { return _mm_set1_pd (x); }
+    CORVELLE_EN_LIGNE static V plus (V a, V b) noexcept { return _mm_add_pd (a, b); }
+    CORVELLE_EN_LIGNE static V moins (V a, V b) noexcept { return _mm_sub_pd (a, b); }
+    CORVELLE_EN_LIGNE static V fois (V a, V b) noexcept { return _mm_mul_pd (a, b); }
+    CORVELLE_EN_LIGNE static V divise (V a, V b) noexcept { return _mm_div_pd (a, b); }
+    CORVELLE_EN_LIGNE static V mini (V a, V b) noexcept { return _mm_min_pd (a, b); }
+    CORVELLE_EN_LIGNE static V maxi (V a, V b) noexcept { return _mm_max_pd (a, b); }
+    CORVELLE_EN_LIGNE static V et (V a, V b) noexcept { return _mm_and_pd (a, b); }
+    CORVELLE_EN_LIGNE static V etNon (V a, V b) noexcept { return _mm_andnot_pd (a, b); } // ~a & b
+    CORVELLE_EN_LIGNE static V ou (V a, V b) noexcept { return _mm_or_pd (a, b); }
+    // Masks; false for NaN.
+    CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept { return _mm_cmpgt_pd (a, b); }
+    CORVELLE_EN_LIGNE static V plusGrandOuEgal (V a, V b) noexcept { return _mm_cmpge_pd (a, b); }
+    CORVELLE_EN_LIGNE static V plusPetitOuEgal (V a, V b) noexcept { return _mm_cmple_pd (a, b); }
+
+    // 64-bit integer lanes over the same bits.
+    CORVELLE_EN_LIGNE static I bits (V x) noexcept { return _mm_castpd_si128 (x); }
+    CORVELLE_EN_LIGNE static V reels (I x) noexcept { return _mm_castsi128_pd (x); }
+    CORVELLE_EN_LIGNE static I entier (long long x) noexcept { return _mm_set1_epi64x (x); }
+    CORVELLE_EN_LIGNE static I plusEntier (I a, I b) noexcept { return _mm_add_epi64 (a, b); }
+    CORVELLE_EN_LIGNE static I etEntier (I a, I b) noexcept { return _mm_and_si128 (a, b); }
+    CORVELLE_EN_LIGNE static I ouEntier (I a, I b) noexcept { return _mm_or_si128 (a, b); }
+    template <int D> CORVELLE_EN_LIGNE static I versLaDroite (I x) noexcept { return _mm_srli_epi64 (x, D); }
+    template <int D> CORVELLE_EN_LIGNE static I versLaGauche (I x) noexcept { return _mm_slli_epi64 (x, D); }
+
+    CORVELLE_EN_LIGNE static void ranger (double* p, V x) noexcept { _mm_storeu_pd (p, x); }
+    CORVELLE_EN_LIGNE static V charger (const double* p) noexcept { return _mm_loadu_pd (p); }
+};
+
+using V = Voies2::V;
 
 CORVELLE_EN_LIGNE inline V val (double x) noexcept
 {
@@ -23,88 +61,91 @@ CORVELLE_EN_LIGNE inline V val (double x) noexcept
 }
 
 // Lane by lane: si where the mask is set, sinon elsewhere.
-inline V choisir (V masque, V si, V sinon) noexcept
+template <class O = Voies2>
+CORVELLE_EN_LIGNE inline typename O::V choisir (typename O::V masque, typename O::V si, typename O::V sinon) noexcept
 {
-    return _mm_or_pd (_mm_and_pd (masque, si), _mm_andnot_pd (masque, sinon));
+    return O::ou (O::et (masque, si), O::etNon (masque, sinon));
 }
 
-inline V valeurAbsolue (V x) noexcept
+template <class O = Voies2> CORVELLE_EN_LIGNE inline typename O::V valeurAbsolue (typename O::V x) noexcept
 {
-    return _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+    return O::etNon (O::val (-0.0), x);
 }
 
-// Natural logarithm of two positive finite doubles, within one ulp of the exact
-// value (+inf gives about 709.8). Zero, negative, subnormal and NaN inputs give
+// Natural logarithm of positive finite doubles, within one ulp of the exact value
+// (+inf gives about 709.8). Zero, negative, subnormal and NaN inputs give
 // meaningless finite values: callers mask them out.
 // x = 2^k·m with m in [√2/2, √2); with f = m − 1 and s = f/(2 + f),
 // ln m = 2·atanh s = f − f²/2 + s·(f²/2 + R(s²)), R a minimax fit.
-CORVELLE_EN_LIGNE inline V logarithme (V x) noexcept
+template <class O = Voies2> CORVELLE_EN_LIGNE inline typename O::V logarithme (typename O::V x) noexcept
 {
+    using W = typename O::V;
     // Shifting the bits by 1 − √2/2 of an octave puts the mantissa range at [√2/2, √2).
-    const __m128i decalage = _mm_set1_epi64x (0x3ff0000000000000LL - 0x3fe6a09e00000000LL);
-    const __m128i u = _mm_add_epi64 (_mm_castpd_si128 (x), decalage);
-    const __m128i exposant = _mm_srli_epi64 (u, 52);
-    const __m128i mantisse =
-        _mm_add_epi64 (_mm_and_si128 (u, _mm_set1_epi64x (0x000fffffffffffffLL)), _mm_set1_epi64x (0x3fe6a09e00000000LL));
+    const auto decalage = O::entier (0x3ff0000000000000LL - 0x3fe6a09e00000000LL);
+    const auto u = O::plusEntier (O::bits (x), decalage);
+    const auto exposant = O::template versLaDroite<52> (u);
+    const auto mantisse = O::plusEntier (O::etEntier (u, O::entier (0x000fffffffffffffLL)), O::entier (0x3fe6a09e00000000LL));
     // k as a double: 2^52 + biased exponent is exact in the bits, then unbiased.
-    const V k = _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (exposant, _mm_set1_epi64x (0x4330000000000000LL))),
-                            val (4503599627370496.0 + 1023.0));
-    const V f = _mm_sub_pd (_mm_castsi128_pd (mantisse), val (1.0));
+    const W k =
+        O::moins (O::reels (O::ouEntier (exposant, O::entier (0x4330000000000000LL))), O::val (4503599627370496.0 + 1023.0));
+    const W f = O::moins (O::reels (mantisse), O::val (1.0));
 
-    const V s = _mm_div_pd (f, _mm_add_pd (val (2.0), f));
-    const V z = _mm_mul_pd (s, s);
-    const V w = _mm_mul_pd (z, z);
-    const V pairs = _mm_mul_pd (w, _mm_add_pd (val (3.999999999940941908e-01),
-                                               _mm_mul_pd (w, _mm_add_pd (val (2.222219843214978396e-01),
-                                                                          _mm_mul_pd (w, val (1.531383769920937332e-01))))));
-    const V impairs = _mm_mul_pd (
-        z, _mm_add_pd (val (6.666666666666735130e-01),
-                       _mm_mul_pd (w, _mm_add_pd (val (2.857142874366239149e-01),
-                                                  _mm_mul_pd (w, _mm_add_pd (val (1.818357216161805012e-01),
-                                                                             _mm_mul_pd (w, val (1.479819860511658591e-01))))))));
-    const V R = _mm_add_pd (impairs, pairs);
-    const V demiCarre = _mm_mul_pd (_mm_mul_pd (val (0.5), f), f);
+    // a + b·c, as two rounded operations.
+    auto pas = [] (double a, W b, W c) CORVELLE_EN_LIGNE { return O::plus (O::val (a), O::fois (b, c)); };
+    const W s = O::divise (f, O::plus (O::val (2.0), f));
+    const W z = O::fois (s, s);
+    const W w = O::fois (z, z);
+    const W pairs =
+        O::fois (w, pas (3.999999999940941908e-01, w, pas (2.222219843214978396e-01, w, O::val (1.531383769920937332e-01))));
+    const W impairs = O::fois (
+        z, pas (6.666666666666735130e-01, w,
+                pas (2.857142874366239149e-01, w, pas (1.818357216161805012e-01, w, O::val (1.479819860511658591e-01)))));
+    const W R = O::plus (impairs, pairs);
+    const W demiCarre = O::fois (O::fois (O::val (0.5), f), f);
 
     // ln 2 split so that k·ln2Haut is exact.
-    const V ln2Haut = val (6.93147180369123816490e-01), ln2Bas = val (1.90821492927058770002e-10);
-    const V interieur = _mm_add_pd (_mm_mul_pd (s, _mm_add_pd (demiCarre, R)), _mm_mul_pd (k, ln2Bas));
-    return _mm_sub_pd (_mm_mul_pd (k, ln2Haut), _mm_sub_pd (_mm_sub_pd (demiCarre, interieur), f));
+    const W ln2Haut = O::val (6.93147180369123816490e-01), ln2Bas = O::val (1.90821492927058770002e-10);
+    const W interieur = O::plus (O::fois (s, O::plus (demiCarre, R)), O::fois (k, ln2Bas));
+    return O::moins (O::fois (k, ln2Haut), O::moins (O::moins (demiCarre, interieur), f));
 }
 
 // The C library's logarithm of each lane (exactly rounded as the library does).
-inline V logarithmeBibliotheque (V x) noexcept
+template <class O = Voies2> inline typename O::V logarithmeBibliotheque (typename O::V x) noexcept
 {
-    alignas (16) double t[2];
-    _mm_store_pd (t, x);
-    return _mm_set_pd (std::log (t[1]), std::log (t[0]));
+    double t[O::N];
+    O::ranger (t, x);
+    for (double& v : t)
+        v = std::log (v);
+    return O::charger (t);
 }
 
-// e^x for two doubles, relative error about 1e-15; x is limited to ±700.
+// e^x, relative error about 1e-15; x is limited to ±700.
 // x = k·ln 2 + r with |r| <= ln2/2; e^r by its series to r^12; 2^k built in the
 // exponent bits.
-CORVELLE_EN_LIGNE inline V exponentielle (V x) noexcept
+template <class O = Voies2> CORVELLE_EN_LIGNE inline typename O::V exponentielle (typename O::V x) noexcept
 {
-    x = _mm_min_pd (_mm_max_pd (x, val (-700.0)), val (700.0));
+    using W = typename O::V;
+    x = O::mini (O::maxi (x, O::val (-700.0)), O::val (700.0));
     // Adding 1.5·2^52 rounds to an integer and leaves it in the low bits.
-    const V magique = val (6755399441055744.0);
-    const V t = _mm_add_pd (_mm_mul_pd (x, val (1.4426950408889634)), magique);
-    const V k = _mm_sub_pd (t, magique);
-    const V r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k, val (6.93147180369123816490e-01))),
-                            _mm_mul_pd (k, val (1.90821492927058770002e-10)));
+    const W magique = O::val (6755399441055744.0);
+    const W t = O::plus (O::fois (x, O::val (1.4426950408889634)), magique);
+    const W k = O::moins (t, magique);
+    const W r = O::moins (O::moins (x, O::fois (k, O::val (6.93147180369123816490e-01))),
+                          O::fois (k, O::val (1.90821492927058770002e-10)));
 
     // The series evaluated by pairs of terms (Estrin), for a short dependency chain.
-    auto terme = [] (double a, double b, V r) CORVELLE_EN_LIGNE { return _mm_add_pd (val (a), _mm_mul_pd (val (b), r)); };
-    const V r2 = _mm_mul_pd (r, r), r4 = _mm_mul_pd (r2, r2), r8 = _mm_mul_pd (r4, r4);
-    const V a0 = terme (1.0, 1.0, r), a1 = terme (1.0 / 2, 1.0 / 6, r), a2 = terme (1.0 / 24, 1.0 / 120, r);
-    const V a3 = terme (1.0 / 720, 1.0 / 5040, r), a4 = terme (1.0 / 40320, 1.0 / 362880, r);
-    const V a5 = terme (1.0 / 3628800, 1.0 / 39916800, r), a6 = val (1.0 / 479001600);
-    const V b0 = _mm_add_pd (a0, _mm_mul_pd (a1, r2)), b1 = _mm_add_pd (a2, _mm_mul_pd (a3, r2));
-    const V b2 = _mm_add_pd (a4, _mm_mul_pd (a5, r2));
-    const V d0 = _mm_add_pd (b0, _mm_mul_pd (b1, r4)), d1 = _mm_add_pd (b2, _mm_mul_pd (a6, r4));
-    const V p = _mm_add_pd (d0, _mm_mul_pd (d1, r8));
+    auto terme = [] (double a, double b, W r) CORVELLE_EN_LIGNE { return O::plus (O::val (a), O::fois (O::val (b), r)); };
+    auto pas = [] (W a, W b, W c) CORVELLE_EN_LIGNE { return O::plus (a, O::fois (b, c)); };
+    const W r2 = O::fois (r, r), r4 = O::fois (r2, r2), r8 = O::fois (r4, r4);
+    const W a0 = terme (1.0, 1.0, r), a1 = terme (1.0 / 2, 1.0 / 6, r), a2 = terme (1.0 / 24, 1.0 / 120, r);
+    const W a3 = terme (1.0 / 720, 1.0 / 5040, r), a4 = terme (1.0 / 40320, 1.0 / 362880, r);
+    const W a5 = terme (1.0 / 3628800, 1.0 / 39916800, r), a6 = O::val (1.0 / 479001600);
+    const W b0 = pas (a0, a1, r2), b1 = pas (a2, a3, r2), b2 = pas (a4, a5, r2);
+    const W d0 = pas (b0, b1, r4), d1 = pas (b2, a6, r4);
+    const W p = pas (d0, d1, r8);
 
     // Low 12 bits of t hold k; shifted into the exponent field and biased they give 2^k.
-    const __m128i deuxK = _mm_add_epi64 (_mm_slli_epi64 (_mm_castpd_si128 (t), 52), _mm_set1_epi64x (1023LL << 52));
-    return _mm_mul_pd (p, _mm_castsi128_pd (deuxK));
+    const auto deuxK = O::plusEntier (O::template versLaGauche<52> (O::bits (t)), O::entier (1023LL << 52));
+    return O::fois (p, O::reels (deuxK));
 }
 } // namespace corvelle::vec

@@ -1,10 +1,12 @@
 #include "Moteur.h"
 #include "MoteurReference.h"
+#include "QuatreVoies.h"
 #include "Vecteurs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -390,6 +392,55 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
         }
         // Output samples: an ulp of the float at most, far inside 2e-6.
         EXPECT_LE (pire, 2e-6f) << "essai " << essai;
+    }
+}
+
+// Four lanes and two give the same samples and readings, bit for bit: random
+// signals with silences, non-finite samples, odd block sizes and settings that
+// change (so the curve glides), mono and stereo, in both detector modes.
+TEST (Moteur, QuatreVoiesCommeDeux)
+{
+    if (! corvelle::interne::quatreVoies::disponibles())
+        GTEST_SKIP() << "this processor has no AVX2: only the two-lane code runs";
+    std::mt19937 gen (23);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (int essai = 0; essai < 8; ++essai)
+    {
+        const int canaux = essai % 4 == 3 ? 1 : 2;
+        Moteur quatre, deux;
+        deux.quatreVoies = false;
+        for (Moteur* m : {&quatre, &deux})
+        {
+            m->detectionExacte = essai % 2 == 1;
+            m->preparer (essai % 3 == 0 ? 44100.0 : FS, 512, canaux);
+        }
+        Reglages r;
+        for (int bloc = 0; bloc < 150; ++bloc)
+        {
+            const int n = 1 + (int)(u (gen) * 300);
+            if (bloc % 6 == 0)
+                r = Reglages{-30 + 36 * u (gen),
+                             u (gen) < 0.5f ? 4.0f : 10.0f,
+                             0.1f + 30 * u (gen),
+                             u (gen) < 0.4f ? 0.0f : 1.2f * u (gen),
+                             u (gen) < 0.5f ? 0.0f : 20 * u (gen),
+                             u (gen) < 0.2f ? 0.0f : 100 * u (gen),
+                             u (gen) < 0.5f ? 0.0f : 200 * u (gen)};
+            Stereo a (n), b (n);
+            const float niveau = u (gen) < 0.1f ? 0.0f : std::pow (10.0f, (-70 + 76 * u (gen)) / 20);
+            for (int i = 0; i < n; ++i)
+            {
+                a.g[(size_t)i] = b.g[(size_t)i] = niveau * (2 * u (gen) - 1);
+                a.d[(size_t)i] = b.d[(size_t)i] = niveau * (2 * u (gen) - 1);
+            }
+            if (bloc % 17 == 5)
+                a.g[(size_t)n / 2] = b.g[(size_t)n / 2] = bloc % 2 == 0 ? INFINITY : NAN;
+            quatre.traiter (a.canaux(), canaux, n, r);
+            deux.traiter (b.canaux(), canaux, n, r);
+            ASSERT_EQ (0, std::memcmp (a.g.data(), b.g.data(), sizeof (float) * (size_t)n)) << essai << " " << bloc;
+            ASSERT_EQ (0, std::memcmp (a.d.data(), b.d.data(), sizeof (float) * (size_t)n)) << essai << " " << bloc;
+            ASSERT_EQ (quatre.enveloppeSortie(), deux.enveloppeSortie()) << essai << " " << bloc;
+        }
     }
 }
 

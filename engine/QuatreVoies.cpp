@@ -1,0 +1,143 @@
+// Built with -mavx2 and without FMA: a fused multiply-add would round once where
+// the two-lane code rounds twice, and the engine must give the same samples on
+// every processor. Nothing here is called unless disponibles() says so, and
+// everything but the three entry points has internal linkage, so no code of this
+// unit can stand in for another unit's copy of an inline function.
+
+#include "QuatreVoies.h"
+
+#include "Interne.h"
+
+#include <immintrin.h>
+
+#ifdef __FMA__
+#error "QuatreVoies.cpp must be built without FMA"
+#endif
+
+namespace corvelle::interne::quatreVoies
+{
+namespace
+{
+    struct Voies4
+    {
+        using V = __m256d;
+        using I = __m256i;
+        static constexpr int N = 4;
+
+        CORVELLE_EN_LIGNE static V val (double x) noexcept { return _mm256_set1_pd (x); }
+        CORVELLE_EN_LIGNE static V plus (V a, V b) noexcept { return _mm256_add_pd (a, b); }
+        CORVELLE_EN_LIGNE static V moins (V a, V b) noexcept { return _mm256_sub_pd (a, b); }
+        CORVELLE_EN_LIGNE static V fois (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
+        CORVELLE_EN_LIGNE static V divise (V a, V b) noexcept { return _mm256_div_pd (a, b); }
+        CORVELLE_EN_LIGNE static V mini (V a, V b) noexcept { return _mm256_min_pd (a, b); }
+        CORVELLE_EN_LIGNE static V maxi (V a, V b) noexcept { return _mm256_max_pd (a, b); }
+        CORVELLE_EN_LIGNE static V et (V a, V b) noexcept { return _mm256_and_pd (a, b); }
+        CORVELLE_EN_LIGNE static V etNon (V a, V b) noexcept { return _mm256_andnot_pd (a, b); }
+        CORVELLE_EN_LIGNE static V ou (V a, V b) noexcept { return _mm256_or_pd (a, b); }
+        // Ordered comparisons, false for NaN as in SSE2.
+        CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
+        CORVELLE_EN_LIGNE static V plusGrandOuEgal (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
+        CORVELLE_EN_LIGNE static V plusPetitOuEgal (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
+
+        CORVELLE_EN_LIGNE static I bits (V x) noexcept { return _mm256_castpd_si256 (x); }
+        CORVELLE_EN_LIGNE static V reels (I x) noexcept { return _mm256_castsi256_pd (x); }
+        CORVELLE_EN_LIGNE static I entier (long long x) noexcept { return _mm256_set1_epi64x (x); }
+        CORVELLE_EN_LIGNE static I plusEntier (I a, I b) noexcept { return _mm256_add_epi64 (a, b); }
+        CORVELLE_EN_LIGNE static I etEntier (I a, I b) noexcept { return _mm256_and_si256 (a, b); }
+        CORVELLE_EN_LIGNE static I ouEntier (I a, I b) noexcept { return _mm256_or_si256 (a, b); }
+        template <int D> CORVELLE_EN_LIGNE static I versLaDroite (I x) noexcept { return _mm256_srli_epi64 (x, D); }
+        template <int D> CORVELLE_EN_LIGNE static I versLaGauche (I x) noexcept { return _mm256_slli_epi64 (x, D); }
+
+        CORVELLE_EN_LIGNE static void ranger (double* p, V x) noexcept { _mm256_storeu_pd (p, x); }
+        CORVELLE_EN_LIGNE static V charger (const double* p) noexcept { return _mm256_loadu_pd (p); }
+    };
+    using V = Voies4::V;
+
+    // The last n % 4 values go through a padded copy; the padding lanes are
+    // computed and thrown away.
+    template <class Quatre> CORVELLE_EN_LIGNE inline void parQuatre (int n, Quatre&& quatre) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            quatre (i, 4);
+        if (i < n)
+            quatre (i, n - i);
+    }
+
+    template <bool Exacte> void reductionsDe (double* niveaux, int n, const CourbeDe<Voies4>& courbe) noexcept
+    {
+        parQuatre (n,
+                   [&] (int i, int k) CORVELLE_EN_LIGNE
+                   {
+                       if (k == 4)
+                           _mm256_storeu_pd (niveaux + i, courbe.cible (_mm256_loadu_pd (niveaux + i), Exacte));
+                       else
+                       {
+                           alignas (32) double t[4]{};
+                           for (int j = 0; j < k; ++j)
+                               t[j] = niveaux[i + j];
+                           _mm256_store_pd (t, courbe.cible (_mm256_load_pd (t), Exacte));
+                           for (int j = 0; j < k; ++j)
+                               niveaux[i + j] = t[j];
+                       }
+                   });
+    }
+
+    // Four samples of one channel times four gains.
+    CORVELLE_EN_LIGNE inline void multiplier (float* p, V gain) noexcept
+    {
+        _mm_storeu_ps (p, _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (p)), gain)));
+    }
+
+    template <bool Stereo>
+    void appliquerDe (float* gauche, float* droite, const double* reductionDb, int n, const GainDe<Voies4>& gain) noexcept
+    {
+        parQuatre (n,
+                   [&] (int i, int k) CORVELLE_EN_LIGNE
+                   {
+                       if (k == 4)
+                       {
+                           const V g = gain (_mm256_loadu_pd (reductionDb + i));
+                           multiplier (gauche + i, g);
+                           if constexpr (Stereo)
+                               multiplier (droite + i, g);
+                       }
+                       else
+                       {
+                           alignas (32) double r[4]{};
+                           alignas (16) float tg[4]{}, td[4]{};
+                           for (int j = 0; j < k; ++j)
+                           {
+                               r[j] = reductionDb[i + j];
+                               tg[j] = gauche[i + j];
+                               if constexpr (Stereo)
+                                   td[j] = droite[i + j];
+                           }
+                           const V g = gain (_mm256_load_pd (r));
+                           multiplier (tg, g);
+                           if constexpr (Stereo)
+                               multiplier (td, g);
+                           for (int j = 0; j < k; ++j)
+                           {
+                               gauche[i + j] = tg[j];
+                               if constexpr (Stereo)
+                                   droite[i + j] = td[j];
+                           }
+                       }
+                   });
+    }
+} // namespace
+
+void reductions (double* niveaux, int n, double thresholdDb, double slope, double kneeDb, bool exacte) noexcept
+{
+    const CourbeDe<Voies4> courbe (thresholdDb, slope, kneeDb);
+    exacte ? reductionsDe<true> (niveaux, n, courbe) : reductionsDe<false> (niveaux, n, courbe);
+}
+
+void appliquer (float* gauche, float* droite, const double* reductionDb, int n, double makeUpDb, double mix) noexcept
+{
+    const GainDe<Voies4> gain (makeUpDb, mix);
+    droite != nullptr ? appliquerDe<true> (gauche, droite, reductionDb, n, gain)
+                      : appliquerDe<false> (gauche, nullptr, reductionDb, n, gain);
+}
+} // namespace corvelle::interne::quatreVoies

@@ -1,0 +1,19 @@
+#pragma once
+
+// The engine's two independent passes four samples at a time, in AVX2. Compiled
+// on their own (QuatreVoies.cpp) for that instruction set and called only when the
+// processor has it. Each lane computes exactly the doubles of the two-lane code.
+
+namespace corvelle::interne::quatreVoies
+{
+// True when the processor and the system run AVX2.
+bool disponibles() noexcept;
+
+// In place, n values: detector levels in, target gain reductions (dB) out, through
+// the static curve (threshold, slope 1 - 1/ratio, knee width).
+void reductions (double* niveaux, int n, double thresholdDb, double slope, double kneeDb, bool exacte) noexcept;
+
+// Applies the output gain of n gain reductions (dB) to n samples of one or two
+// channels (droite may be null): make-up on the wet part, mix with the dry.
+void appliquer (float* gauche, float* droite, const double* reductionDb, int n, double makeUpDb, double mix) noexcept;
+} // namespace corvelle::interne::quatreVoies
