@@ -118,17 +118,27 @@ template <class O> struct GainDe
 };
 
 // The envelopes of one sample: peak with instant attack, the AUTO followers, then
-// the attack smoothing. Each "if above, follow, else take" is written as a
-// maximum, which gives the same doubles. Lane by lane: the engine keeps its
-// envelopes in the low lane; the simulator follows two thresholds at once.
+// the attack smoothing. Lane by lane: the engine keeps its envelopes in the low
+// lane; the simulator follows two thresholds at once.
+// "Above the target, follow it down; else take it" is written as a choice on
+// the old value rather than as the maximum of the follower and the target: the
+// same doubles (a follower from above never falls below its target), but the
+// comparison runs beside the follower's arithmetic instead of after it, which
+// shortens the chain that each sample waits on.
 template <bool Auto> struct EnveloppesV
 {
     vec::V gp, gs, ga, go;
     vec::V R, A, monteCoef, descendCoef;
 
+    // The follower y -> x + (y - x)·c when y > x, else x.
+    CORVELLE_EN_LIGNE static vec::V relacher (vec::V y, vec::V x, vec::V c) noexcept
+    {
+        return vec::choisir (_mm_cmpgt_pd (y, x), _mm_add_pd (x, _mm_mul_pd (_mm_sub_pd (y, x), c)), x);
+    }
+
     CORVELLE_EN_LIGNE vec::V pas (vec::V e) noexcept
     {
-        gp = _mm_max_pd (_mm_add_pd (e, _mm_mul_pd (_mm_sub_pd (gp, e), R)), e);
+        gp = relacher (gp, e, R);
         vec::V u = gp;
         if constexpr (Auto)
         {
@@ -136,8 +146,7 @@ template <bool Auto> struct EnveloppesV
             const vec::V monte = _mm_cmpgt_pd (gp, gs);
             const vec::V suivi = _mm_add_pd (gp, _mm_mul_pd (_mm_sub_pd (gs, gp), vec::choisir (monte, monteCoef, descendCoef)));
             gs = vec::choisir (_mm_and_pd (monte, _mm_cmpngt_pd (e, _mm_setzero_pd())), gs, suivi);
-            const vec::V m = _mm_max_pd (gs, e);
-            ga = _mm_max_pd (_mm_add_pd (m, _mm_mul_pd (_mm_sub_pd (ga, m), R)), m);
+            ga = relacher (ga, _mm_max_pd (gs, e), R);
             u = ga;
         }
         go = _mm_add_pd (u, _mm_mul_pd (_mm_sub_pd (go, u), A));

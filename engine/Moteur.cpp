@@ -396,7 +396,9 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
         float* const d = Stereo ? droite + debut : nullptr;
 
         // 1. Target gain reduction of each sample.
-        if (large)
+        if (large && ! Filtre)
+            interne::quatreVoies::cibles (g, d, e, 2 * paires, c.thresholdDb, c.slope, c.kneeDb, detectionExacte);
+        else if (large)
         {
             for (int p = 0; p < paires; ++p)
                 _mm_store_pd (e + 2 * p, niveaux (g, d, 2 * p, true));

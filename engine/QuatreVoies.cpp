@@ -83,10 +83,54 @@ namespace
                    });
     }
 
+    // Four samples widened to doubles.
+    CORVELLE_EN_LIGNE inline V charger (const float* p) noexcept
+    {
+        return _mm256_cvtps_pd (_mm_loadu_ps (p));
+    }
+
+    CORVELLE_EN_LIGNE inline V valeurAbsolue (V x) noexcept
+    {
+        return _mm256_andnot_pd (_mm256_set1_pd (-0.0), x);
+    }
+
+    template <bool Stereo, bool Exacte>
+    void ciblesDe (const float* gauche, const float* droite, double* e, int n, const CourbeDe<Voies4>& courbe) noexcept
+    {
+        // The detector level: the louder channel.
+        auto niveaux = [] (const float* g, const float* d) CORVELLE_EN_LIGNE
+        {
+            const V niveau = valeurAbsolue (charger (g));
+            if constexpr (Stereo)
+                return _mm256_max_pd (valeurAbsolue (charger (d)), niveau);
+            return niveau;
+        };
+        parQuatre (n,
+                   [&] (int i, int k) CORVELLE_EN_LIGNE
+                   {
+                       if (k == 4)
+                           _mm256_storeu_pd (e + i, courbe.cible (niveaux (gauche + i, droite + i), Exacte));
+                       else
+                       {
+                           alignas (16) float tg[4]{}, td[4]{};
+                           for (int j = 0; j < k; ++j)
+                           {
+                               tg[j] = gauche[i + j];
+                               if constexpr (Stereo)
+                                   td[j] = droite[i + j];
+                           }
+                           alignas (32) double t[4];
+                           _mm256_store_pd (t, courbe.cible (niveaux (tg, td), Exacte));
+                           for (int j = 0; j < k; ++j)
+                               e[i + j] = t[j];
+                       }
+                   });
+    }
+
     // Four samples of one channel times four gains.
     CORVELLE_EN_LIGNE inline void multiplier (float* p, V gain) noexcept
     {
-        _mm_storeu_ps (p, _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (p)), gain)));
+        _mm_storeu_ps (p, _mm256_cvtpd_ps (_mm256_mul_pd (charger (p), gain)));
     }
 
     template <bool Stereo>
@@ -132,6 +176,16 @@ void reductions (double* niveaux, int n, double thresholdDb, double slope, doubl
 {
     const CourbeDe<Voies4> courbe (thresholdDb, slope, kneeDb);
     exacte ? reductionsDe<true> (niveaux, n, courbe) : reductionsDe<false> (niveaux, n, courbe);
+}
+
+void cibles (const float* gauche, const float* droite, double* e, int n, double thresholdDb, double slope, double kneeDb,
+             bool exacte) noexcept
+{
+    const CourbeDe<Voies4> courbe (thresholdDb, slope, kneeDb);
+    if (droite != nullptr)
+        exacte ? ciblesDe<true, true> (gauche, droite, e, n, courbe) : ciblesDe<true, false> (gauche, droite, e, n, courbe);
+    else
+        exacte ? ciblesDe<false, true> (gauche, droite, e, n, courbe) : ciblesDe<false, false> (gauche, droite, e, n, courbe);
 }
 
 void appliquer (float* gauche, float* droite, const double* reductionDb, int n, double makeUpDb, double mix) noexcept

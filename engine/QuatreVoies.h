@@ -13,6 +13,11 @@ bool disponibles() noexcept;
 // the static curve (threshold, slope 1 - 1/ratio, knee width).
 void reductions (double* niveaux, int n, double thresholdDb, double slope, double kneeDb, bool exacte) noexcept;
 
+// The same straight from the samples of one or two channels (droite may be null),
+// the detector level being the louder channel: n target reductions into e.
+void cibles (const float* gauche, const float* droite, double* e, int n, double thresholdDb, double slope, double kneeDb,
+             bool exacte) noexcept;
+
 // Applies the output gain of n gain reductions (dB) to n samples of one or two
 // channels (droite may be null): make-up on the wet part, mix with the dry.
 void appliquer (float* gauche, float* droite, const double* reductionDb, int n, double makeUpDb, double mix) noexcept;

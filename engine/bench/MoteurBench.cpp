@@ -29,12 +29,13 @@ corvelle::Reglages reglages (bool autoRelease, bool filtre)
     return r;
 }
 
-void mesurer (benchmark::State& state, const corvelle::Reglages& r)
+void mesurer (benchmark::State& state, const corvelle::Reglages& r, bool quatreVoies = true)
 {
     const int bloc = (int)state.range (0);
     const auto& s = signal();
     std::vector<float> g (s.g), d (s.d);
     corvelle::Moteur m;
+    m.quatreVoies = quatreVoies;
     m.preparer (FS, bloc, 2);
     const int n = (int)g.size();
     int pos = 0;
@@ -72,7 +73,14 @@ void BM_MoteurAutoFiltre (benchmark::State& state)
     mesurer (state, reglages (true, true));
 }
 
+// The two-lane loop that processors without AVX2 run.
+void BM_MoteurBusDeuxVoies (benchmark::State& state)
+{
+    mesurer (state, reglages (false, false), false);
+}
+
 BENCHMARK (BM_MoteurBus)->Arg (32)->Arg (64)->Arg (512);
+BENCHMARK (BM_MoteurBusDeuxVoies)->Arg (512);
 BENCHMARK (BM_MoteurAuto)->Arg (512);
 BENCHMARK (BM_MoteurAutoFiltre)->Arg (512);
 } // namespace
