@@ -29,7 +29,7 @@ corvelle::Reglages reglages (bool autoRelease, bool filtre)
     return r;
 }
 
-void mesurer (benchmark::State& state, const corvelle::Reglages& r, bool quatreVoies = true)
+void mesurer (benchmark::State& state, const corvelle::Reglages& r, bool quatreVoies)
 {
     const int bloc = (int)state.range (0);
     const auto& s = signal();
@@ -60,29 +60,23 @@ void mesurer (benchmark::State& state, const corvelle::Reglages& r, bool quatreV
         benchmark::Counter ((double)state.iterations() * bloc, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Second argument 0: the two-lane loop that processors without AVX2 run.
 void BM_MoteurBus (benchmark::State& state)
 {
-    mesurer (state, reglages (false, false));
+    mesurer (state, reglages (false, false), state.range (1) != 0);
 }
 void BM_MoteurAuto (benchmark::State& state)
 {
-    mesurer (state, reglages (true, false));
+    mesurer (state, reglages (true, false), state.range (1) != 0);
 }
 void BM_MoteurAutoFiltre (benchmark::State& state)
 {
-    mesurer (state, reglages (true, true));
+    mesurer (state, reglages (true, true), state.range (1) != 0);
 }
 
-// The two-lane loop that processors without AVX2 run.
-void BM_MoteurBusDeuxVoies (benchmark::State& state)
-{
-    mesurer (state, reglages (false, false), false);
-}
-
-BENCHMARK (BM_MoteurBus)->Arg (32)->Arg (64)->Arg (512);
-BENCHMARK (BM_MoteurBusDeuxVoies)->Arg (512);
-BENCHMARK (BM_MoteurAuto)->Arg (512);
-BENCHMARK (BM_MoteurAutoFiltre)->Arg (512);
+BENCHMARK (BM_MoteurBus)->ArgsProduct ({{32, 64, 512}, {1, 0}});
+BENCHMARK (BM_MoteurAuto)->ArgsProduct ({{512}, {1, 0}});
+BENCHMARK (BM_MoteurAutoFiltre)->ArgsProduct ({{512}, {1, 0}});
 } // namespace
 
 BENCHMARK_MAIN();
