@@ -61,14 +61,19 @@ public:
             compte[b] = actives[b * BLOC / (size_t)fenetre];
     }
 
-    // The mean reductions of one or two thresholds (two lanes of one pass); `lues`
-    // holds one reading per block for each, and each thread brings its own.
+    // The mean reductions of up to Simulateur::voies() thresholds (the lanes of
+    // one pass); `lues` holds one reading per block for each, and each thread
+    // brings its own.
     void operator() (const double* seuils, double* moyennes, int nombre, std::vector<float>* lues) const noexcept
     {
-        if (nombre == 1)
-            simulateur.reductions ((float)seuils[0], lues[0].data());
-        else
-            simulateur.reductions ((float)seuils[0], (float)seuils[1], lues[0].data(), lues[1].data());
+        float s[4]{};
+        float* sorties[4]{};
+        for (int k = 0; k < nombre; ++k)
+        {
+            s[k] = (float)seuils[k];
+            sorties[k] = lues[k].data();
+        }
+        simulateur.reductions (s, nombre, sorties);
         for (int k = 0; k < nombre; ++k)
             moyennes[k] = moyenne (lues[k]);
     }
@@ -185,28 +190,30 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
     const Simulation simulation (enregistrement, ch, sampleRate, W, actif, batterie);
     Memoire memoire;
 
-    // Each round simulates up to four thresholds at once, two lanes of one pass on
-    // each core (two with a single core): the one needed now, and those the search
-    // may need next. The results do not depend on how many are guessed.
+    // Each round simulates several thresholds at once, all the lanes of one pass
+    // (four where the processor has AVX2, else two) on each core: the one needed
+    // now, and those the search may need next. The results do not depend on how
+    // many are guessed.
     const bool deuxCoeurs = std::thread::hardware_concurrency() != 1;
-    const size_t parTour = deuxCoeurs ? 4 : 2;
-    std::vector<float> lues[4];
+    const size_t voies = (size_t)corvelle::Simulateur::voies();
+    const size_t parTour = deuxCoeurs ? 2 * voies : voies;
+    std::vector<float> lues[8];
     for (auto& l : lues)
         l.resize (simulation.blocs());
     auto simuler = [&] (const std::vector<double>& voulus)
     {
-        std::array<double, 4> seuils{}, moyennes{};
+        std::array<double, 8> seuils{}, moyennes{};
         size_t n = 0;
         for (const double t : voulus)
             if (n < parTour && ! memoire.contient (t) && std::find (seuils.begin(), seuils.begin() + n, t) == seuils.begin() + n)
                 seuils[n++] = t;
         if (n == 0)
             return;
-        if (n <= 2)
+        if (n <= voies)
             simulation (seuils.data(), moyennes.data(), (int)n, lues);
         else
-            enParallele ([&] { simulation (seuils.data(), moyennes.data(), 2, lues); },
-                         [&] { simulation (seuils.data() + 2, moyennes.data() + 2, (int)n - 2, lues + 2); });
+            enParallele ([&] { simulation (seuils.data(), moyennes.data(), (int)voies, lues); },
+                         [&] { simulation (seuils.data() + voies, moyennes.data() + voies, (int)(n - voies), lues + voies); });
         for (size_t k = 0; k < n; ++k)
             memoire.ajouter (seuils[k], moyennes[k]);
     };

@@ -90,18 +90,29 @@ void BM_SimulateurDetecteur (benchmark::State& etat)
 }
 BENCHMARK (BM_SimulateurDetecteur)->Unit (benchmark::kMillisecond);
 
+// One replay of both passes: one threshold (argument 1), or as many at once as
+// the processor's lanes allow (argument 0: four with AVX2, else two).
 void BM_SimulateurSeuil (benchmark::State& etat)
 {
     const auto rec = enregistrement (48000.0, 6.0);
     const corvelle::Simulateur s (rec.getArrayOfReadPointers(), 2, rec.getNumSamples(), 48000.0, 32, reglagesVoix());
-    std::vector<float> lues ((size_t)s.nombreBlocs());
+    const int nombre = etat.range (0) == 1 ? 1 : corvelle::Simulateur::voies();
+    const float seuils[4] = {-15.0f, -14.0f, -13.0f, -12.0f};
+    std::vector<float> lues[4];
+    float* sorties[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        lues[k].resize ((size_t)s.nombreBlocs());
+        sorties[k] = lues[k].data();
+    }
     for (auto _ : etat)
     {
-        s.reductions (-15.0f, lues.data());
-        benchmark::DoNotOptimize (lues.data());
+        s.reductions (seuils, nombre, sorties);
+        benchmark::DoNotOptimize (lues[0].data());
     }
+    etat.counters["seuils"] = nombre;
 }
-BENCHMARK (BM_SimulateurSeuil)->Unit (benchmark::kMillisecond)->ThreadRange (1, 2)->UseRealTime();
+BENCHMARK (BM_SimulateurSeuil)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->ThreadRange (1, 2)->UseRealTime();
 
 BENCHMARK (BM_CalculerAuto)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 

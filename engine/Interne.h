@@ -8,6 +8,7 @@
 #include "PasseHaut.h"
 #include "Vecteurs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -35,7 +36,9 @@ inline void nettoyerEtatsFiltre (double& s1, double& s2) noexcept
 }
 
 // After each block: runaway envelopes are cleared, tiny ones flushed to zero.
-inline void nettoyerEnveloppes (double& gp, double& gs, double& ga, double& go) noexcept
+// Always inlined: the AVX2 unit uses it too, and must not leave a copy of its own
+// that another unit could link to.
+CORVELLE_EN_LIGNE inline void nettoyerEnveloppes (double& gp, double& gs, double& ga, double& go) noexcept
 {
     if (! std::isfinite (gp) || ! std::isfinite (gs) || ! std::isfinite (ga) || ! std::isfinite (go))
         gp = gs = ga = go = 0.0;
@@ -119,38 +122,88 @@ template <class O> struct GainDe
 
 // The envelopes of one sample: peak with instant attack, the AUTO followers, then
 // the attack smoothing. Lane by lane: the engine keeps its envelopes in the low
-// lane; the simulator follows two thresholds at once.
-// "Above the target, follow it down; else take it" is written as a choice on
-// the old value rather than as the maximum of the follower and the target: the
-// same doubles (a follower from above never falls below its target), but the
+// lane; the simulator follows a threshold in each lane.
+// "Above the target, follow it down; else take it" has two forms that give the
+// same doubles, since a follower from above never falls below its target: the
+// maximum of the follower and the target (fewer operations, for loops that are
+// short of execution slots), or a choice made on the old value (ParChoix: the
 // comparison runs beside the follower's arithmetic instead of after it, which
-// shortens the chain that each sample waits on.
-template <bool Auto> struct EnveloppesV
+// shortens the chain each sample waits on, for loops that wait on that chain).
+template <class O, bool Auto, bool ParChoix> struct EnveloppesDe
 {
-    vec::V gp, gs, ga, go;
-    vec::V R, A, monteCoef, descendCoef;
+    using W = typename O::V;
+    W gp, gs, ga, go;
+    W R, A, monteCoef, descendCoef;
 
     // The follower y -> x + (y - x)·c when y > x, else x.
-    CORVELLE_EN_LIGNE static vec::V relacher (vec::V y, vec::V x, vec::V c) noexcept
+    CORVELLE_EN_LIGNE static W relacher (W y, W x, W c) noexcept
     {
-        return vec::choisir (_mm_cmpgt_pd (y, x), _mm_add_pd (x, _mm_mul_pd (_mm_sub_pd (y, x), c)), x);
+        const W suivi = O::plus (x, O::fois (O::moins (y, x), c));
+        if constexpr (ParChoix)
+            return vec::choisir<O> (O::plusGrand (y, x), suivi, x);
+        else
+            return O::maxi (suivi, x);
     }
 
-    CORVELLE_EN_LIGNE vec::V pas (vec::V e) noexcept
+    CORVELLE_EN_LIGNE W pas (W e) noexcept
     {
         gp = relacher (gp, e, R);
-        vec::V u = gp;
+        W u = gp;
         if constexpr (Auto)
         {
             // grSlow rises toward grPeak only while e > 0, falls toward it otherwise.
-            const vec::V monte = _mm_cmpgt_pd (gp, gs);
-            const vec::V suivi = _mm_add_pd (gp, _mm_mul_pd (_mm_sub_pd (gs, gp), vec::choisir (monte, monteCoef, descendCoef)));
-            gs = vec::choisir (_mm_and_pd (monte, _mm_cmpngt_pd (e, _mm_setzero_pd())), gs, suivi);
-            ga = relacher (ga, _mm_max_pd (gs, e), R);
+            const W monte = O::plusGrand (gp, gs);
+            const W suivi = O::plus (gp, O::fois (O::moins (gs, gp), vec::choisir<O> (monte, monteCoef, descendCoef)));
+            gs = vec::choisir<O> (O::et (monte, O::pasPlusGrand (e, O::val (0.0))), gs, suivi);
+            ga = relacher (ga, O::maxi (gs, e), R);
             u = ga;
         }
-        go = _mm_add_pd (u, _mm_mul_pd (_mm_sub_pd (go, u), A));
+        go = O::plus (u, O::fois (O::moins (go, u), A));
         return go;
     }
 };
+template <bool Auto, bool ParChoix = false> using EnveloppesV = EnveloppesDe<vec::Voies2, Auto, ParChoix>;
+
+// The simulator's replay: the static curve and the envelopes over detector levels
+// in dB (longueur samples, both passes, so 2·longueur values), one threshold per
+// lane, in blocks of `bloc` samples with the engine's end-of-block clean-up. For
+// each lane whose parBloc is not null, the reduction at the end of every block
+// of the second pass.
+template <class O, bool Auto>
+void rejouer (const double* niveauxDb, int longueur, int bloc, typename O::V seuilsDb, double slope, double kneeDb, double R,
+              double A, double monte, double descend, float* const* parBloc) noexcept
+{
+    using W = typename O::V;
+    const CourbeDe<O> courbe (seuilsDb, slope, kneeDb);
+    const W zero = O::val (0.0);
+    EnveloppesDe<O, Auto, false> env{zero, zero, zero, zero, O::val (R), O::val (A), O::val (monte), O::val (descend)};
+
+    const int blocs = (longueur + bloc - 1) / bloc;
+    const double* niveau = niveauxDb;
+    for (int passe = 0; passe < 2; ++passe)
+        for (int b = 0; b < blocs; ++b)
+        {
+            const int n = std::min (bloc, longueur - b * bloc);
+            for (int j = 0; j < n; ++j)
+                env.pas (courbe.reduction (O::val (niveau[j])));
+            niveau += n;
+
+            // End of block, as the engine does it, for each lane.
+            double gp[O::N], gs[O::N], ga[O::N], go[O::N];
+            O::ranger (gp, env.gp);
+            O::ranger (gs, env.gs);
+            O::ranger (ga, env.ga);
+            O::ranger (go, env.go);
+            for (int l = 0; l < O::N; ++l)
+                nettoyerEnveloppes (gp[l], gs[l], ga[l], go[l]);
+            env.gp = O::charger (gp);
+            env.gs = O::charger (gs);
+            env.ga = O::charger (ga);
+            env.go = O::charger (go);
+            if (passe == 1)
+                for (int l = 0; l < O::N; ++l)
+                    if (parBloc[l] != nullptr)
+                        parBloc[l][b] = (float)go[l];
+        }
+}
 } // namespace corvelle::interne

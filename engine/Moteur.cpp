@@ -319,7 +319,8 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     const bool large = quatreVoies && avx2;
 
     // Envelopes in the low lane of a register each, where they stay for the whole loop.
-    EnveloppesV<Auto> env{
+    // This loop waits on the envelopes' chain: the choice form shortens it.
+    EnveloppesV<Auto, true> env{
         _mm_set_sd (grPeak),    _mm_set_sd (grSlow),   _mm_set_sd (grAuto), _mm_set_sd (grOut), val (R), val (A),
         val (autoSlowRiseCoef), val (autoSlowFallCoef)};
 

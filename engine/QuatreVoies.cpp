@@ -1,14 +1,16 @@
 // Built with -mavx2 and without FMA: a fused multiply-add would round once where
 // the two-lane code rounds twice, and the engine must give the same samples on
 // every processor. Nothing here is called unless disponibles() says so, and
-// everything but the three entry points has internal linkage, so no code of this
-// unit can stand in for another unit's copy of an inline function.
+// everything but the entry points has internal linkage, so no code of this unit
+// can stand in for another unit's copy of an inline function.
 
 #include "QuatreVoies.h"
 
 #include "Interne.h"
 
 #include <immintrin.h>
+
+#include <limits>
 
 #ifdef __FMA__
 #error "QuatreVoies.cpp must be built without FMA"
@@ -34,10 +36,11 @@ namespace
         CORVELLE_EN_LIGNE static V et (V a, V b) noexcept { return _mm256_and_pd (a, b); }
         CORVELLE_EN_LIGNE static V etNon (V a, V b) noexcept { return _mm256_andnot_pd (a, b); }
         CORVELLE_EN_LIGNE static V ou (V a, V b) noexcept { return _mm256_or_pd (a, b); }
-        // Ordered comparisons, false for NaN as in SSE2.
+        // Comparisons as in SSE2: false for NaN, but for pasPlusGrand.
         CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
         CORVELLE_EN_LIGNE static V plusGrandOuEgal (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
         CORVELLE_EN_LIGNE static V plusPetitOuEgal (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
+        CORVELLE_EN_LIGNE static V pasPlusGrand (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_NGT_UQ); }
 
         CORVELLE_EN_LIGNE static I bits (V x) noexcept { return _mm256_castpd_si256 (x); }
         CORVELLE_EN_LIGNE static V reels (I x) noexcept { return _mm256_castsi256_pd (x); }
@@ -171,6 +174,42 @@ namespace
                    });
     }
 } // namespace
+
+void enDb (double* niveaux, int n, bool exacte) noexcept
+{
+    const V rien = _mm256_set1_pd (-std::numeric_limits<double>::infinity());
+    auto quatre = [&] (V niveau) CORVELLE_EN_LIGNE
+    {
+        const V ln = exacte ? vec::logarithmeBibliotheque<Voies4> (niveau) : vec::logarithme<Voies4> (niveau);
+        return vec::choisir<Voies4> (Voies4::plusGrand (niveau, Voies4::val (SEUIL_DETECTION)), CourbeDe<Voies4>::enDb (ln),
+                                     rien);
+    };
+    parQuatre (n,
+               [&] (int i, int k) CORVELLE_EN_LIGNE
+               {
+                   if (k == 4)
+                       _mm256_storeu_pd (niveaux + i, quatre (_mm256_loadu_pd (niveaux + i)));
+                   else
+                   {
+                       alignas (32) double t[4]{};
+                       for (int j = 0; j < k; ++j)
+                           t[j] = niveaux[i + j];
+                       _mm256_store_pd (t, quatre (_mm256_load_pd (t)));
+                       for (int j = 0; j < k; ++j)
+                           niveaux[i + j] = t[j];
+                   }
+               });
+}
+
+void rejouer (const double* niveauxDb, int longueur, int bloc, const double seuilsDb[4], double slope, double kneeDb, double R,
+              double A, double monte, double descend, bool autoRelease, float* const* parBloc) noexcept
+{
+    const V seuils = _mm256_loadu_pd (seuilsDb);
+    if (autoRelease)
+        interne::rejouer<Voies4, true> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+    else
+        interne::rejouer<Voies4, false> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+}
 
 void reductions (double* niveaux, int n, double thresholdDb, double slope, double kneeDb, bool exacte) noexcept
 {

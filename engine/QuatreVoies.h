@@ -1,6 +1,7 @@
 #pragma once
 
-// The engine's two independent passes four samples at a time, in AVX2. Compiled
+// The engine's two independent passes, and the simulator's detector, four samples
+// at a time in AVX2. Compiled
 // on their own (QuatreVoies.cpp) for that instruction set and called only when the
 // processor has it. Each lane computes exactly the doubles of the two-lane code.
 
@@ -8,6 +9,15 @@ namespace corvelle::interne::quatreVoies
 {
 // True when the processor and the system run AVX2.
 bool disponibles() noexcept;
+
+// In place, n detector levels to dB; -inf at or below -60 dBFS and for NaN. The
+// simulator's detector.
+void enDb (double* niveaux, int n, bool exacte) noexcept;
+
+// The simulator's replay of four thresholds at once, one per lane (see rejouer
+// in Interne.h); parBloc holds four outputs, null where a lane is not wanted.
+void rejouer (const double* niveauxDb, int longueur, int bloc, const double seuilsDb[4], double slope, double kneeDb, double R,
+              double A, double monte, double descend, bool autoRelease, float* const* parBloc) noexcept;
 
 // In place, n values: detector levels in, target gain reductions (dB) out, through
 // the static curve (threshold, slope 1 - 1/ratio, knee width).

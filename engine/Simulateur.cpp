@@ -1,6 +1,7 @@
 #include "Simulateur.h"
 
 #include "Interne.h"
+#include "QuatreVoies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,9 +53,18 @@ Simulateur::Simulateur (const float* const* canaux, int nbCanaux, int n, double 
                 nettoyerEtatsFiltre (s1[c], s2[c]);
         }
 
-    // ... then in dB, two at a time, with the engine's logarithm or the library's.
-    const V rien = vec::val (-std::numeric_limits<double>::infinity());
+    // ... then in dB, with the engine's logarithm or the library's: four at a time
+    // where the processor has AVX2, two otherwise.
     const size_t total = niveauxDb.size();
+    if (interne::quatreVoies::disponibles())
+    {
+        // In pieces an int can count.
+        constexpr size_t PIECE = size_t{1} << 20;
+        for (size_t i = 0; i < total; i += PIECE)
+            interne::quatreVoies::enDb (niveauxDb.data() + i, (int)std::min (PIECE, total - i), exacte);
+        return;
+    }
+    const V rien = vec::val (-std::numeric_limits<double>::infinity());
     for (size_t i = 0; i < total; i += 2)
     {
         double* p = niveauxDb.data() + i;
@@ -69,62 +79,53 @@ Simulateur::Simulateur (const float* const* canaux, int nbCanaux, int n, double 
     }
 }
 
+int Simulateur::voies() noexcept
+{
+    return interne::quatreVoies::disponibles() ? 4 : 2;
+}
+
 void Simulateur::reductions (float thresholdDb, float* parBloc) const noexcept
 {
-    reductions (thresholdDb, thresholdDb, parBloc, nullptr);
+    reductions (&thresholdDb, 1, &parBloc);
 }
 
 void Simulateur::reductions (float seuilA, float seuilB, float* parBlocA, float* parBlocB) const noexcept
 {
-    // The threshold as the engine takes it from its settings.
-    auto net = [] (float seuil)
-    {
-        Reglages r{};
-        r.thresholdDb = seuil;
-        return nettoyer (r).thresholdDb;
-    };
-    if (nets.releaseIndex == ReglagesNets::RELEASE_AUTO)
-        parcourir<true> (net (seuilA), net (seuilB), parBlocA, parBlocB);
-    else
-        parcourir<false> (net (seuilA), net (seuilB), parBlocA, parBlocB);
+    const float seuils[2] = {seuilA, seuilB};
+    float* const sorties[2] = {parBlocA, parBlocB};
+    reductions (seuils, 2, sorties);
 }
 
-// Threshold A in the low lane, B in the high lane: every operation is done lane
-// by lane, so each lane gives what the engine gives for its threshold.
-template <bool Auto> void Simulateur::parcourir (double seuilA, double seuilB, float* parBlocA, float* parBlocB) const noexcept
+// Every operation is done lane by lane, so each lane gives what the engine gives
+// for its threshold. Lanes beyond `nombre` repeat the last threshold and are not
+// written.
+void Simulateur::reductions (const float* seuils, int nombre, float* const* parBloc) const noexcept
 {
-    const CourbeV courbe (_mm_set_pd (seuilB, seuilA), 1.0 - 1.0 / (double)CRANS_RATIO[nets.ratioIndex],
-                          (double)GENOU_DB[nets.ratioIndex]);
-    const V zero = _mm_setzero_pd();
-    EnveloppesV<Auto> env{zero, zero, zero, zero, vec::val (R), vec::val (A), vec::val (monte), vec::val (descend)};
-
-    const double* niveau = niveauxDb.data();
-    for (int passe = 0; passe < 2; ++passe)
-        for (int b = 0; b < blocs; ++b)
-        {
-            const int n = std::min (bloc, longueur - b * bloc);
-            for (int j = 0; j < n; ++j)
-                env.pas (courbe.reduction (_mm_set1_pd (niveau[j])));
-            niveau += n;
-
-            // End of block, as the engine does it, for each lane.
-            alignas (16) double gp[2], gs[2], ga[2], go[2];
-            _mm_store_pd (gp, env.gp);
-            _mm_store_pd (gs, env.gs);
-            _mm_store_pd (ga, env.ga);
-            _mm_store_pd (go, env.go);
-            for (int l = 0; l < 2; ++l)
-                nettoyerEnveloppes (gp[l], gs[l], ga[l], go[l]);
-            env.gp = _mm_load_pd (gp);
-            env.gs = _mm_load_pd (gs);
-            env.ga = _mm_load_pd (ga);
-            env.go = _mm_load_pd (go);
-            if (passe == 1)
-            {
-                parBlocA[b] = (float)go[0];
-                if (parBlocB != nullptr)
-                    parBlocB[b] = (float)go[1];
-            }
-        }
+    if (nombre <= 0 || longueur == 0)
+        return;
+    nombre = std::min (nombre, voies());
+    // The thresholds as the engine takes them from its settings.
+    double nets4[4];
+    float* sorties[4]{};
+    for (int l = 0; l < 4; ++l)
+    {
+        Reglages r{};
+        r.thresholdDb = seuils[std::min (l, nombre - 1)];
+        nets4[l] = nettoyer (r).thresholdDb;
+        sorties[l] = l < nombre ? parBloc[l] : nullptr;
+    }
+    const bool autoRelease = nets.releaseIndex == ReglagesNets::RELEASE_AUTO;
+    const double pente = 1.0 - 1.0 / (double)CRANS_RATIO[nets.ratioIndex], genou = (double)GENOU_DB[nets.ratioIndex];
+    if (nombre > 2)
+    {
+        interne::quatreVoies::rejouer (niveauxDb.data(), longueur, bloc, nets4, pente, genou, R, A, monte, descend, autoRelease,
+                                       sorties);
+        return;
+    }
+    const V deux = _mm_set_pd (nets4[1], nets4[0]);
+    if (autoRelease)
+        rejouer<vec::Voies2, true> (niveauxDb.data(), longueur, bloc, deux, pente, genou, R, A, monte, descend, sorties);
+    else
+        rejouer<vec::Voies2, false> (niveauxDb.data(), longueur, bloc, deux, pente, genou, R, A, monte, descend, sorties);
 }
 } // namespace corvelle

@@ -33,9 +33,15 @@ public:
     // The same for two thresholds at once, for about the cost of one.
     void reductions (float seuilA, float seuilB, float* parBlocA, float* parBlocB) const noexcept;
 
-private:
-    template <bool Auto> void parcourir (double seuilA, double seuilB, float* parBlocA, float* parBlocB) const noexcept;
+    // The same for up to voies() thresholds at once (any more are ignored), for
+    // about the cost of one: parBloc[k] receives the readings of seuils[k].
+    void reductions (const float* seuils, int nombre, float* const* parBloc) const noexcept;
 
+    // How many thresholds one call follows at once: four where the processor has
+    // AVX2, two otherwise.
+    static int voies() noexcept;
+
+private:
     int longueur, bloc, blocs;
     ReglagesNets nets;
     double A = 0.0, R = 0.0, monte = 0.0, descend = 0.0;

@@ -38,6 +38,7 @@ struct Voies2
     CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept { return _mm_cmpgt_pd (a, b); }
     CORVELLE_EN_LIGNE static V plusGrandOuEgal (V a, V b) noexcept { return _mm_cmpge_pd (a, b); }
     CORVELLE_EN_LIGNE static V plusPetitOuEgal (V a, V b) noexcept { return _mm_cmple_pd (a, b); }
+    CORVELLE_EN_LIGNE static V pasPlusGrand (V a, V b) noexcept { return _mm_cmpngt_pd (a, b); } // true for NaN
 
     // 64-bit integer lanes over the same bits.
     CORVELLE_EN_LIGNE static I bits (V x) noexcept { return _mm_castpd_si128 (x); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -73,25 +74,27 @@ TEST (Simulateur, MemesLecturesQueLeMoteur)
         const corvelle::Simulateur sim (canaux, c.canaux, c.longueur, c.fs, c.bloc, r, exacte);
         ASSERT_EQ (sim.nombreBlocs(), (c.longueur + c.bloc - 1) / c.bloc);
 
+        // Two thresholds alone, four at once (four lanes where the processor has
+        // them, else two calls of two), two at once.
         std::vector<float> lues[std::size (seuils)];
-        for (size_t k = 0; k < std::size (seuils); k += 2) // two thresholds at once, and one alone
+        float* sorties[std::size (seuils)];
+        for (size_t k = 0; k < std::size (seuils); ++k)
         {
             lues[k].resize ((size_t)sim.nombreBlocs());
-            lues[k + 1].resize ((size_t)sim.nombreBlocs());
-            if (k == 0)
-            {
-                sim.reductions (seuils[k], lues[k].data());
-                sim.reductions (seuils[k + 1], lues[k + 1].data());
-            }
-            else
-                sim.reductions (seuils[k], seuils[k + 1], lues[k].data(), lues[k + 1].data());
+            sorties[k] = lues[k].data();
         }
+        sim.reductions (seuils[0], sorties[0]);
+        sim.reductions (seuils[1], sorties[1]);
+        for (int k = 2; k < 6; k += corvelle::Simulateur::voies())
+            sim.reductions (seuils + k, std::min (6 - k, corvelle::Simulateur::voies()), sorties + k);
+        sim.reductions (seuils[6], seuils[7], sorties[6], sorties[7]);
         for (size_t k = 0; k < std::size (seuils); ++k)
         {
             const float seuil = seuils[k];
 
             Moteur m;
             m.detectionExacte = exacte;
+            m.quatreVoies = k % 2 == 0; // the engine's four-lane loop and its two-lane one
             m.preparer (c.fs, c.bloc, c.canaux);
             r.thresholdDb = seuil;
             std::vector<float> tampon[2] = {std::vector<float> ((size_t)c.bloc), std::vector<float> ((size_t)c.bloc)};
