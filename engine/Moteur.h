@@ -137,7 +137,8 @@ private:
     int boucleLissage (float* gauche, float* droite, int n, double attack, double release, bool autoRelease,
                        bool ecrire) noexcept;
 
-    // The curve fixed: two samples at a time, without branches or library calls.
+    // The curve fixed: two or four samples at a time (quatreVoies), without branches
+    // or library calls.
     template <bool Stereo, bool Filtre, bool Auto, bool Ecrire>
     void boucle (float* gauche, float* droite, int n, double attack, double release) noexcept;
 

@@ -112,7 +112,7 @@ namespace
                    [&] (int i, int k) CORVELLE_EN_LIGNE
                    {
                        if (k == 4)
-                           _mm256_storeu_pd (e + i, courbe.cible (niveaux (gauche + i, droite + i), Exacte));
+                           _mm256_storeu_pd (e + i, courbe.cible (niveaux (gauche + i, Stereo ? droite + i : nullptr), Exacte));
                        else
                        {
                            alignas (16) float tg[4]{}, td[4]{};

@@ -105,6 +105,10 @@ int main (int argc, char** argv)
     int code = 0;
     {
         CorvelleProcessor processeur;
+        // The picture shows the link state asked for. The processor's own link
+        // thread would otherwise correct it at its next look at the network (or
+        // join an analyser running on this machine), so it stops first.
+        processeur.membre.stopThread (tormise::reseau::Membre::ARRET_MS);
         std::unique_ptr<juce::AudioProcessorEditor> fenetre (processeur.createEditor());
         auto* editeur = dynamic_cast<CorvelleEditor*> (fenetre.get());
         if (editeur == nullptr)
@@ -113,7 +117,7 @@ int main (int argc, char** argv)
             return 1;
         }
         editeur->appliquerTheme (sombre);
-        processeur.membre.relie.store (relie); // as if the analyser were connected
+        processeur.membre.relie.store (relie);
         EssaiEditeur::montrer (*editeur, reduction, message);
         if (etatAuto >= 0)
             EssaiEditeur::montrerAuto (*editeur, etatAuto);
