@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace corvelle::interne
 {
@@ -93,8 +94,22 @@ template <class O> struct CourbeDe
     // library's logarithm instead of the engine's own.
     CORVELLE_EN_LIGNE W cible (W niveau, bool exacte) const noexcept
     {
-        const W ln = exacte ? vec::logarithmeBibliotheque<O> (niveau) : vec::logarithme<O> (niveau);
-        return O::et (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), reduction (enDb (ln)));
+        return O::et (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), reduction (enDb (logarithme (niveau, exacte))));
+    }
+
+    // Detector levels in dB, -inf at or below -60 dBFS and for NaN: what the
+    // simulator keeps, the threshold not being known yet.
+    CORVELLE_EN_LIGNE static W niveauDb (W niveau, bool exacte) noexcept
+    {
+        return vec::choisir<O> (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), enDb (logarithme (niveau, exacte)),
+                                O::val (-std::numeric_limits<double>::infinity()));
+    }
+
+private:
+    // The engine's own logarithm, or with exacte the C library's.
+    CORVELLE_EN_LIGNE static W logarithme (W niveau, bool exacte) noexcept
+    {
+        return exacte ? vec::logarithmeBibliotheque<O> (niveau) : vec::logarithme<O> (niveau);
     }
 };
 using CourbeV = CourbeDe<vec::Voies2>;

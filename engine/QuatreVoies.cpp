@@ -10,8 +10,6 @@
 
 #include <immintrin.h>
 
-#include <limits>
-
 #ifdef __FMA__
 #error "QuatreVoies.cpp must be built without FMA"
 #endif
@@ -67,23 +65,34 @@ namespace
             quatre (i, n - i);
     }
 
-    template <bool Exacte> void reductionsDe (double* niveaux, int n, const CourbeDe<Voies4>& courbe) noexcept
+    // In place over n doubles, four at a time: p[i] = f (p[i]).
+    template <class F> CORVELLE_EN_LIGNE inline void surPlace (double* p, int n, F&& f) noexcept
     {
         parQuatre (n,
                    [&] (int i, int k) CORVELLE_EN_LIGNE
                    {
                        if (k == 4)
-                           _mm256_storeu_pd (niveaux + i, courbe.cible (_mm256_loadu_pd (niveaux + i), Exacte));
+                           _mm256_storeu_pd (p + i, f (_mm256_loadu_pd (p + i)));
                        else
                        {
                            alignas (32) double t[4]{};
                            for (int j = 0; j < k; ++j)
-                               t[j] = niveaux[i + j];
-                           _mm256_store_pd (t, courbe.cible (_mm256_load_pd (t), Exacte));
+                               t[j] = p[i + j];
+                           _mm256_store_pd (t, f (_mm256_load_pd (t)));
                            for (int j = 0; j < k; ++j)
-                               niveaux[i + j] = t[j];
+                               p[i + j] = t[j];
                        }
                    });
+    }
+
+    template <bool Exacte> void reductionsDe (double* niveaux, int n, const CourbeDe<Voies4>& courbe) noexcept
+    {
+        surPlace (niveaux, n, [&] (V niveau) CORVELLE_EN_LIGNE { return courbe.cible (niveau, Exacte); });
+    }
+
+    template <bool Exacte> void enDbDe (double* niveaux, int n) noexcept
+    {
+        surPlace (niveaux, n, [] (V niveau) CORVELLE_EN_LIGNE { return CourbeDe<Voies4>::niveauDb (niveau, Exacte); });
     }
 
     // Four samples widened to doubles.
@@ -177,28 +186,7 @@ namespace
 
 void enDb (double* niveaux, int n, bool exacte) noexcept
 {
-    const V rien = _mm256_set1_pd (-std::numeric_limits<double>::infinity());
-    auto quatre = [&] (V niveau) CORVELLE_EN_LIGNE
-    {
-        const V ln = exacte ? vec::logarithmeBibliotheque<Voies4> (niveau) : vec::logarithme<Voies4> (niveau);
-        return vec::choisir<Voies4> (Voies4::plusGrand (niveau, Voies4::val (SEUIL_DETECTION)), CourbeDe<Voies4>::enDb (ln),
-                                     rien);
-    };
-    parQuatre (n,
-               [&] (int i, int k) CORVELLE_EN_LIGNE
-               {
-                   if (k == 4)
-                       _mm256_storeu_pd (niveaux + i, quatre (_mm256_loadu_pd (niveaux + i)));
-                   else
-                   {
-                       alignas (32) double t[4]{};
-                       for (int j = 0; j < k; ++j)
-                           t[j] = niveaux[i + j];
-                       _mm256_store_pd (t, quatre (_mm256_load_pd (t)));
-                       for (int j = 0; j < k; ++j)
-                           niveaux[i + j] = t[j];
-                   }
-               });
+    exacte ? enDbDe<true> (niveaux, n) : enDbDe<false> (niveaux, n);
 }
 
 void rejouer (const double* niveauxDb, int longueur, int bloc, const double seuilsDb[4], double slope, double kneeDb, double R,

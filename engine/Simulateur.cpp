@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace corvelle
 {
@@ -64,14 +63,11 @@ Simulateur::Simulateur (const float* const* canaux, int nbCanaux, int n, double 
             interne::quatreVoies::enDb (niveauxDb.data() + i, (int)std::min (PIECE, total - i), exacte);
         return;
     }
-    const V rien = vec::val (-std::numeric_limits<double>::infinity());
     for (size_t i = 0; i < total; i += 2)
     {
         double* p = niveauxDb.data() + i;
         const bool deux = i + 1 < total;
-        const V niveau = deux ? _mm_loadu_pd (p) : _mm_load_sd (p);
-        const V ln = exacte ? vec::logarithmeBibliotheque (niveau) : vec::logarithme (niveau);
-        const V db = vec::choisir (_mm_cmpgt_pd (niveau, vec::val (SEUIL_DETECTION)), CourbeV::enDb (ln), rien);
+        const V db = CourbeV::niveauDb (deux ? _mm_loadu_pd (p) : _mm_load_sd (p), exacte);
         if (deux)
             _mm_storeu_pd (p, db);
         else
