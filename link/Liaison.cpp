@@ -2,8 +2,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 
 namespace tormise::reseau
 {
@@ -55,9 +59,23 @@ public:
     }
     void run() override { liaison.lire(); }
 
+    // The current window of the CPU budget: wall-clock and thread CPU time at its start.
+    double debutMurMs = 0.0;
+    double debutCpuMs = 0.0;
+
 private:
     Liaison& liaison;
 };
+
+namespace
+{
+    double cpuDuFilMs() noexcept
+    {
+        timespec t{};
+        ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1.0e6;
+    }
+} // namespace
 
 Liaison::Liaison (bool rappelsSurFilMessages)
     : surFilMessages (rappelsSurFilMessages)
@@ -100,6 +118,12 @@ bool Liaison::demarrer()
     garde->cible = this;
     perdue = false;
     finLiaison = Fin::aucune;
+    {
+        std::lock_guard<std::mutex> l (verrouFile);
+        file.clear();
+        octetsEnFile = 0;
+        livraisonPrevue = false;
+    }
     connectee = true;
     lecteur = std::make_unique<Lecteur> (*this);
     if (! lecteur->startThread (juce::Thread::Priority::low))
@@ -124,6 +148,7 @@ void Liaison::deconnecter()
         if (socket != nullptr)
             ::shutdown (socket->getRawSocketHandle(), SHUT_RDWR); // wakes the reading thread
     }
+    place.notify_all(); // and so does this, if it waits for room in the queue
     if (lecteur != nullptr)
     {
         lecteur->signalThreadShouldExit();
@@ -191,6 +216,8 @@ bool Liaison::ecrire (const std::uint8_t* donnees, std::size_t taille)
 void Liaison::lire()
 {
     auto* l = lecteur.get();
+    l->debutMurMs = juce::Time::getMillisecondCounterHiRes();
+    l->debutCpuMs = cpuDuFilMs();
     while (! l->threadShouldExit())
     {
         Entete e{};
@@ -210,7 +237,27 @@ void Liaison::lire()
         if (taille > 0 && ! lireExactement (charge.getData(), taille))
             return terminer (Fin::fermee);
         livrer (message, std::move (charge));
+        ralentir();
     }
+}
+
+// Keeps the reading thread within PART_CPU of a core, whatever the peer sends:
+// after a frame, it pauses until its CPU time in the current one-second window
+// is back within the budget.
+void Liaison::ralentir()
+{
+    auto* l = lecteur.get();
+    const auto mur = juce::Time::getMillisecondCounterHiRes();
+    const auto cpu = cpuDuFilMs();
+    if (mur - l->debutMurMs >= 1000.0)
+    {
+        l->debutMurMs = mur;
+        l->debutCpuMs = cpu;
+        return;
+    }
+    const auto fin = l->debutMurMs + (cpu - l->debutCpuMs) / PART_CPU;
+    for (auto reste = fin - mur; reste > 0.5 && ! l->threadShouldExit(); reste = fin - juce::Time::getMillisecondCounterHiRes())
+        juce::Thread::sleep ((int)std::min (reste, 50.0) + 1);
 }
 
 bool Liaison::lireExactement (void* destination, std::size_t taille)
@@ -274,6 +321,18 @@ void Liaison::livrer (int quoi, juce::MemoryBlock charge)
         appeler (*this, charge);
         return;
     }
+    if (quoi == message)
+    {
+        if (enfiler (std::move (charge)))
+            juce::MessageManager::callAsync (
+                [g = garde]
+                {
+                    std::lock_guard<std::recursive_mutex> l (g->verrou);
+                    if (g->cible != nullptr)
+                        g->cible->vider();
+                });
+        return;
+    }
     juce::MessageManager::callAsync (
         [g = garde, appeler, c = std::move (charge)]
         {
@@ -281,5 +340,41 @@ void Liaison::livrer (int quoi, juce::MemoryBlock charge)
             if (g->cible != nullptr)
                 appeler (*g->cible, c);
         });
+}
+
+// Reading thread: queues a message for the message thread, waiting while the
+// queue is full (the socket is not read meanwhile). True when a delivery must
+// be posted: the queue was empty and none is on its way.
+bool Liaison::enfiler (juce::MemoryBlock charge)
+{
+    std::unique_lock<std::mutex> l (verrouFile);
+    const auto taille = charge.getSize();
+    while (! file.empty() && (file.size() >= FILE_MESSAGES_MAX || octetsEnFile + taille > FILE_OCTETS_MAX))
+    {
+        if (lecteur->threadShouldExit())
+            return false;
+        place.wait_for (l, std::chrono::milliseconds (100));
+    }
+    file.push_back (std::move (charge));
+    octetsEnFile += taille;
+    if (livraisonPrevue)
+        return false;
+    livraisonPrevue = true;
+    return true;
+}
+
+// Message thread: delivers everything queued so far, in order.
+void Liaison::vider()
+{
+    std::deque<juce::MemoryBlock> lot;
+    {
+        std::lock_guard<std::mutex> l (verrouFile);
+        lot.swap (file);
+        octetsEnFile = 0;
+        livraisonPrevue = false;
+    }
+    place.notify_all();
+    for (const auto& charge : lot)
+        messageReceived (charge);
 }
 } // namespace tormise::reseau

@@ -10,12 +10,19 @@
 // length ends the connection, and so do a closed socket and a read error; each
 // end is reported once through connectionLost. Writes never block for long: a
 // frame that cannot be written within TEMPS_ENVOI_MS ends the connection.
+//
+// A peer cannot make it use unbounded memory or time: messages waiting for the
+// message thread form a bounded queue that one delivery empties (when it is
+// full the reading thread stops reading, and TCP's flow control slows the
+// sender), and the reading thread spends at most PART_CPU of a core.
 
 #include "Trame.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +42,11 @@ public:
     };
 
     static constexpr int TEMPS_ENVOI_MS = 100;
+    // Messages waiting for the message thread: at most this many, or this many bytes.
+    static constexpr std::size_t FILE_MESSAGES_MAX = 64;
+    static constexpr std::size_t FILE_OCTETS_MAX = 4u << 20;
+    // Share of one core the reading thread may use, over windows of a second.
+    static constexpr double PART_CPU = 0.25;
 
     explicit Liaison (bool rappelsSurFilMessages);
     // A derived class must call deconnecter() in its own destructor, before its
@@ -68,6 +80,9 @@ private:
 
     bool demarrer();
     void lire();
+    void ralentir();
+    bool enfiler (juce::MemoryBlock charge);
+    void vider();
     bool lireExactement (void* destination, std::size_t taille);
     void terminer (Fin cause);
     void livrer (int quoi, juce::MemoryBlock charge = {});
@@ -81,6 +96,13 @@ private:
     std::atomic<bool> connectee{false};
     std::atomic<bool> perdue{false};
     std::atomic<Fin> finLiaison{Fin::aucune};
+
+    // The queue for the message thread, and whether a delivery is on its way.
+    std::mutex verrouFile;
+    std::condition_variable place;
+    std::deque<juce::MemoryBlock> file;
+    std::size_t octetsEnFile = 0;
+    bool livraisonPrevue = false;
 
     JUCE_DECLARE_NON_COPYABLE (Liaison)
 };

@@ -39,6 +39,63 @@ juce::String texteJson (const juce::var& message)
     return juce::JSON::toString (message, true, 15);
 }
 
+bool jsonBorne (const char* texte, std::size_t taille) noexcept
+{
+    auto blanc = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto chiffre = [] (char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'; };
+    int profondeur = 0;
+    int valeurs = 0;
+    std::size_t i = 0;
+    while (i < taille)
+    {
+        const char c = texte[i];
+        if (c == '{' || c == '[')
+        {
+            if (++profondeur > JSON_PROFONDEUR_MAX || ++valeurs > JSON_VALEURS_MAX)
+                return false;
+            ++i;
+        }
+        else if (c == '}' || c == ']')
+        {
+            profondeur = profondeur > 0 ? profondeur - 1 : 0;
+            ++i;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            // A string in either quote (the reader takes both); a backslash
+            // escapes the next character.
+            for (++i; i < taille && texte[i] != c; ++i)
+                if (texte[i] == '\\')
+                    ++i;
+            ++i;
+            auto j = i;
+            while (j < taille && blanc (texte[j]))
+                ++j;
+            // A property name is not a value.
+            if ((j >= taille || texte[j] != ':') && ++valeurs > JSON_VALEURS_MAX)
+                return false;
+        }
+        else if (chiffre (c))
+        {
+            const auto debut = i;
+            while (i < taille && chiffre (texte[i]))
+                ++i;
+            if (i - debut > (std::size_t)JSON_NOMBRE_MAX || ++valeurs > JSON_VALEURS_MAX)
+                return false;
+        }
+        else
+        {
+            // true, false and null count once, at their first letter.
+            if ((c == 't' || c == 'f' || c == 'n') && ++valeurs > JSON_VALEURS_MAX)
+                return false;
+            ++i;
+            while (i < taille && texte[i] >= 'a' && texte[i] <= 'z')
+                ++i;
+        }
+    }
+    return true;
+}
+
 juce::var lireJson (const juce::MemoryBlock& charge)
 {
     const auto* octets = static_cast<const char*> (charge.getData());
@@ -47,7 +104,7 @@ juce::var lireJson (const juce::MemoryBlock& charge)
     // of the payload is never read past it.
     // The check stops at a zero byte, which JSON text never carries anyway.
     if (taille == 0 || std::memchr (octets, 0, (size_t)taille) != nullptr ||
-        ! juce::CharPointer_UTF8::isValidString (octets, taille))
+        ! juce::CharPointer_UTF8::isValidString (octets, taille) || ! jsonBorne (octets, (std::size_t)taille))
         return {};
     return juce::JSON::parse (juce::String::fromUTF8 (octets, taille));
 }

@@ -36,7 +36,18 @@ LectureEntete lireEntete (const Entete& octets, std::uint32_t& taille) noexcept;
 // A message as the link writes it: single-line JSON (at most 15 decimal places).
 juce::String texteJson (const juce::var& message);
 
-// A received payload as JSON: a void var when it is not valid UTF-8 or not JSON.
+// Bounds on a received payload, checked in one loop before JSON's recursive
+// reader sees it. The link's own messages nest 3 deep and hold a few dozen
+// values; strings are bounded only by the frame's size.
+inline constexpr int JSON_PROFONDEUR_MAX = 16;
+inline constexpr int JSON_VALEURS_MAX = 4096;
+inline constexpr int JSON_NOMBRE_MAX = 64; // characters of one number
+
+// True when `texte` stays within the bounds above (it may still not be JSON).
+bool jsonBorne (const char* texte, std::size_t taille) noexcept;
+
+// A received payload as JSON: a void var when it is not valid UTF-8, goes
+// beyond the bounds above, or is not JSON.
 juce::var lireJson (const juce::MemoryBlock& charge);
 
 // Header and payload in one block, ready to write.

@@ -16,9 +16,12 @@ for exe in "$CORVELLE_BUILD_DIR"/tests/fuzz/fuzz_*; do
     travail=$(mktemp -d)
     graines="$racine/tests/fuzz/corpus/$nom"
     [ -d "$graines" ] || graines=""
+    dictionnaire="$racine/tests/fuzz/$nom.dict"
+    [ -f "$dictionnaire" ] || dictionnaire=""
     echo "== fuzz_$nom: $secondes s"
     set +e
     (cd "$travail" && "$exe" -max_total_time="$secondes" -timeout=10 -print_final_stats=1 -rss_limit_mb=2048 \
+        ${dictionnaire:+-dict="$dictionnaire"} \
         -artifact_prefix="$travail/" "$travail" ${graines:+"$graines"} > "$travail/journal.txt" 2>&1)
     statut=$?
     set -e

@@ -1,6 +1,9 @@
-// Fuzzes the saved-state restore: no crash, no leak, every value stays in its
-// range, and a block the plug-in rejects changes no parameter.
+// Fuzzes the saved-state restore: no crash, no leak, no hang, every value
+// stays in its range, a block the plug-in rejects changes no parameter, and
+// the bounded reader reads back whatever JUCE writes of what it accepted.
 
+#include "processor/BlocEtat.h"
+#include "processor/LectureXml.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -33,34 +36,19 @@ struct Banc
     }
 };
 
-// What the plug-in accepts: the binary wrapping ("VC2!", a positive length) around
-// valid UTF-8 text, up to its zero byte, that parses as XML whose root is the state
-// type in any letter case. (JUCE's own reader is not used here: it reads past the
-// end of text cut inside a multi-byte character.)
+// What the plug-in accepts: a block its bounded reader takes, whose root is
+// the state type in any letter case. The reader's own result is checked too:
+// what it builds, written by JUCE and read again, must come back the same.
 bool accepte (const uint8_t* data, size_t size)
 {
-    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356u)
+    const auto xml = corvelle::etat::lireBloc (data, size);
+    if (xml == nullptr)
         return false;
-    const auto longueur = (int32_t)juce::ByteOrder::littleEndianInt (data + 4);
-    if (longueur <= 0)
-        return false;
-    const auto* texte = reinterpret_cast<const char*> (data + 8);
-    int n = 0;
-    while (n < std::min ((size_t)longueur, size - 8) && texte[n] != 0)
-        ++n;
-    if (! juce::CharPointer_UTF8::isValidString (texte, n))
-        return false;
-    // Refused before parsing: "<?" anywhere after a leading declaration (JUCE's
-    // reader loops forever on a processing instruction followed by text).
-    const std::string s (texte, (size_t)n);
-    const auto entete = s.find_first_not_of (" \t\r\n");
-    auto depuis = (size_t)0;
-    if (entete != std::string::npos && s.compare (entete, 2, "<?") == 0 && s.find ("?>", entete + 2) != std::string::npos)
-        depuis = s.find ("?>", entete + 2) + 2;
-    if (s.find ("<?", depuis) != std::string::npos)
-        return false;
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (texte, n));
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("CORVELLE");
+    const auto texte = xml->toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+    const auto relu = corvelle::xml::lire (texte);
+    if (relu == nullptr || ! relu->isEquivalentTo (xml.get(), false))
+        std::abort(); // the reader refuses or changes what JUCE writes
+    return xml->getTagName().equalsIgnoreCase ("CORVELLE");
 }
 } // namespace
 

@@ -1,13 +1,14 @@
 // Fuzzes what the link reads from the analyser: a byte stream cut into frames
-// (header checks), each payload parsed as JSON and handled as the plug-in's
-// connection handles it ("regler" requests on the real parameter tree). No
-// crash, no leak, every value stays in its range, and a message that is not a
-// "regler" for a known parameter changes nothing.
+// (header checks), each payload parsed as JSON within the link's bounds and a
+// "regler" request applied through the member's callbacks, on the real
+// parameter tree, as the connection's delivery does. No crash, no leak, no
+// unbounded recursion, every value stays in its range, and a message that is
+// not a "regler" for a known parameter changes nothing.
 
-#include "link/Connexion.h"
 #include "link/Trame.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +21,8 @@ struct Banc
     juce::ScopedJuceInitialiser_GUI juce;
     CorvelleProcessor p;
     juce::MemoryBlock depart;
-    std::unique_ptr<tormise::reseau::Membre::Connexion> connexion;
 
-    Banc()
-    {
-        p.getStateInformation (depart);
-        connexion = std::make_unique<tormise::reseau::Membre::Connexion> (p.membre);
-    }
+    Banc() { p.getStateInformation (depart); }
 
     std::vector<float> valeurs() const
     {
@@ -63,7 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const bool regler =
             message["type"].toString() == "regler" && banc.p.parametres.getParameter (message["parametre"].toString()) != nullptr;
         const auto avant = banc.valeurs();
-        banc.connexion->messageReceived (charge);
+        if (message["type"].toString() == "regler")
+        {
+            const auto id = message["parametre"].toString();
+            const bool brut = message.hasProperty ("brut");
+            const auto v = (double)message[brut ? "brut" : "valeur"];
+            (brut ? banc.p.membre.regleBrut : banc.p.membre.regleValeur) (id, std::isnan (v) ? 0.0f : (float)v);
+        }
         if (! regler && banc.valeurs() != avant)
             std::abort();
         for (auto* param : banc.p.getParameters())

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +102,9 @@ TEST (Moniteur, SurvitAuxMauvaisPairs)
         {"type non texte", trameALaMain ("{\"type\": 3}")},
         {"UTF-8 coupe", trameALaMain ("{\"type\": \"x\"}\xC3")},
         {"charge vide", trameALaMain ("")},
+        {"60 000 crochets", trameALaMain (std::string (60000, '['))},
+        {"bonjour profond", trameALaMain (R"({"type": "bonjour", "x": )" + std::string (40, '[') + std::string (40, ']') + "}")},
+        {"nombre de 100 chiffres", trameALaMain (R"({"type": "mesures", "reduction": 1)" + std::string (100, '0') + "}")},
     };
     int erreurs = 0;
     for (const auto& c : cas)
@@ -201,4 +205,64 @@ TEST (Moniteur, PortOccupe)
     Moniteur m;
     EXPECT_FALSE (m.ecouter (port()));
     EXPECT_EQ (m.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port (1));
+}
+
+// Out of file descriptors: the monitor backs off instead of spinning on a
+// failed accept, says so once, keeps serving its instance, and accepts again
+// once descriptors free up. Its CPU time while stuck is the measure.
+TEST (Moniteur, LimiteDeDescripteurs)
+{
+    MoniteurEssai m;
+    ASSERT_EQ (m.moniteur.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port());
+    auto p = processeurPret();
+    ASSERT_TRUE (attendre ([&] { return m.moniteur.instances().size() == 1; }, 5000));
+
+    // Use up this process's descriptors, then connect one more client: it
+    // waits in the listener's backlog and the monitor cannot accept it.
+    std::vector<int> pris;
+    rlimit ancienne{};
+    ::getrlimit (RLIMIT_NOFILE, &ancienne);
+    rlimit basse = ancienne;
+    basse.rlim_cur = 256;
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &basse), 0);
+    const int client = ::socket (AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE (client, 0);
+    for (int fd = 0; (fd = ::dup (0)) >= 0;)
+        pris.push_back (fd);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons ((std::uint16_t)port());
+    a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ASSERT_EQ (::connect (client, (sockaddr*)&a, sizeof (a)), 0);
+
+    rusage avant{}, apres{};
+    ::getrusage (RUSAGE_SELF, &avant);
+    pomperMessages (2000);
+    ::getrusage (RUSAGE_SELF, &apres);
+    auto ms = [] (const rusage& r)
+    { return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0; };
+    const double cpuMs = ms (apres) - ms (avant);
+    EXPECT_EQ (m.nbErreurs(), 1);
+    // A spinning accept loop burns most of a core; backing off costs next to nothing
+    // (the instance's own threads run meanwhile too).
+    EXPECT_LT (cpuMs, 600.0);
+    RecordProperty ("cpuMsEn2s", (int)cpuMs);
+
+    // Still serving the instance it has.
+    regler (*p, "mix", 31.0f);
+    EXPECT_TRUE (attendre ([&] { return m.nbLignes ("parametres") >= 1; }, 2000));
+
+    for (int fd : pris)
+        ::close (fd);
+    ::setrlimit (RLIMIT_NOFILE, &ancienne);
+    // The waiting client is accepted now, and the monitor says so.
+    std::string octets = trameALaMain ("{\"type\": \"x\"}");
+    ::send (client, octets.data(), octets.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE (attendre ([&] { return m.nbErreurs() == 2; }, 3000));
+    {
+        std::lock_guard<std::mutex> v (m.verrou);
+        EXPECT_TRUE (m.erreurs[0].contains ("cannot accept")) << m.erreurs[0];
+        EXPECT_TRUE (m.erreurs[1].contains ("accepting new instances again")) << m.erreurs[1];
+    }
+    ::close (client);
 }

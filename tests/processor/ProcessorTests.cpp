@@ -195,14 +195,6 @@ juce::MemoryBlock bloc (const juce::String& xml)
     out.writeByte (0);
     return m;
 }
-
-std::vector<float> valeursDe (CorvelleProcessor& p)
-{
-    std::vector<float> v;
-    for (auto* a : p.valeurs)
-        v.push_back (a->load());
-    return v;
-}
 } // namespace
 
 TEST (EtatSauve, AllerRetourIdentique)

@@ -135,6 +135,16 @@ TEST (Rendu, chaqueErreurDonneUneLigneEtNeLaisseAucunFichier)
              return rendu (d, "in.wav", {"--state", chemin (d / "autre.state")});
          },
          "is corrupt: its root element is <AUTRE>"},
+        {"état hostile : entité récursive",
+         [] (auto& d) {
+             return rendu (d, "in.wav", {"--state", chemin (d / "entite.state")});
+         },
+         "is corrupt: its content is not XML the plug-in accepts (a document type declaration)"},
+        {"état hostile : instruction suivie de texte",
+         [] (auto& d) {
+             return rendu (d, "in.wav", {"--state", chemin (d / "instruction.state")});
+         },
+         "is corrupt: its content is not XML the plug-in accepts (a processing instruction)"},
     };
 
     DossierTemporaire d;
@@ -152,6 +162,8 @@ TEST (Rendu, chaqueErreurDonneUneLigneEtNeLaisseAucunFichier)
     etat ("zero.state", blocEtat ("<CORVELLE/>", 0));
     etat ("pasxml.state", blocEtat ("CORVELLE value=\"1\">"));
     etat ("autre.state", blocEtat ("<AUTRE><PARAM id=\"threshold\" value=\"0\"/></AUTRE>"));
+    etat ("entite.state", blocEtat ("<!DOCTYPE CORVELLE [<!ENTITY a \"&&a;\">]><CORVELLE>&a;</CORVELLE>"));
+    etat ("instruction.state", blocEtat ("<CORVELLE><?p?>t</CORVELLE>"));
     if (! root)
     {
         (d / "protege").createDirectory();

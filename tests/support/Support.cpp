@@ -62,6 +62,14 @@ std::unique_ptr<CorvelleProcessor> processeurPret (int canaux, double sampleRate
     return p;
 }
 
+std::vector<float> valeursDe (CorvelleProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* a : p.valeurs)
+        v.push_back (a->load());
+    return v;
+}
+
 void regler (CorvelleProcessor& p, const juce::String& id, float valeurReelle)
 {
     auto* param = p.parametres.getParameter (id);

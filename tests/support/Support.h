@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace corvelle::test
 {
@@ -28,6 +29,9 @@ std::unique_ptr<CorvelleProcessor> processeurPret (int canaux = 2, double sample
 
 // Sets a parameter through its real value, notifying the host.
 void regler (CorvelleProcessor& p, const juce::String& id, float valeurReelle);
+
+// The seven raw parameter values, in the order of corvelle::IDS.
+std::vector<float> valeursDe (CorvelleProcessor& p);
 
 // Deterministic test signals.
 juce::AudioBuffer<float> sinus (int canaux, int n, double sampleRate, double freq, float amplitude);

@@ -6,8 +6,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace corvelle::moniteur
 {
@@ -111,6 +113,7 @@ void Moniteur::arreter()
     if (ecoute != nullptr)
     {
         ecoute->signalThreadShouldExit();
+        ecoute->notify();
         ecoute->waitForThreadToExit (-1);
         ecoute->socket.close();
         ecoute.reset();
@@ -127,14 +130,49 @@ void Moniteur::arreter()
 void Moniteur::accepter()
 {
     const int fd = ecoute->socket.getRawSocketHandle();
+    int pauseMs = 0;           // after a failed accept: doubles up to PAUSE_ACCUEIL_MAX_MS
+    bool refusSignale = false; // the cap on instances, said once per episode
     while (! ecoute->threadShouldExit())
     {
+        if (pauseMs > 0)
+            ecoute->wait (pauseMs); // woken early by arreter()
         pollfd p{fd, POLLIN, 0};
         if (::poll (&p, 1, 100) <= 0 || (p.revents & POLLIN) == 0)
             continue;
+        errno = 0;
         std::unique_ptr<juce::StreamingSocket> s (ecoute->socket.waitForNextConnection());
         if (s == nullptr)
+        {
+            // Out of file descriptors (or another failure of accept): the
+            // pending connection stays readable, so back off instead of spinning,
+            // and say so once.
+            if (pauseMs == 0)
+                signaler ("cannot accept new instances (" + juce::String (std::strerror (errno)) +
+                          "); serving the connected ones and retrying");
+            pauseMs = std::clamp (pauseMs * 2, PAUSE_ACCUEIL_MIN_MS, PAUSE_ACCUEIL_MAX_MS);
             continue;
+        }
+        if (pauseMs > 0)
+            signaler ("accepting new instances again");
+        pauseMs = 0;
+
+        std::size_t servis = 0;
+        {
+            std::lock_guard<std::mutex> l (verrou);
+            servis = (std::size_t)std::count_if (pairs.begin(), pairs.end(), [] (const auto& q) { return q->estConnectee(); });
+        }
+        if (servis >= INSTANCES_MAX)
+        {
+            // Accepted and closed at once: the instance sees a lost connection
+            // and scans again later, instead of waiting in the backlog.
+            if (! refusSignale)
+                signaler ("already serving " + juce::String ((int)INSTANCES_MAX) + " instances: refusing more until one leaves");
+            refusSignale = true;
+            s->close();
+            continue;
+        }
+        refusSignale = false;
+
         auto pair = std::make_unique<Pair> (*this, prochainNumero++);
         pair->infos.debutMs = juce::Time::getMillisecondCounterHiRes();
         // Adopted under no lock: its reading thread may need verrou at once.

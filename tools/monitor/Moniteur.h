@@ -37,6 +37,12 @@ struct Instance
 class Moniteur
 {
 public:
+    // Instances served at once; more are accepted and closed with a message.
+    static constexpr std::size_t INSTANCES_MAX = 64;
+    // Pause after a failed accept (file descriptors exhausted), doubling.
+    static constexpr int PAUSE_ACCUEIL_MIN_MS = 50;
+    static constexpr int PAUSE_ACCUEIL_MAX_MS = 1000;
+
     Moniteur();
     ~Moniteur();
 

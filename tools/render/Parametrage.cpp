@@ -1,6 +1,7 @@
 #include "Parametrage.h"
 
 #include "Erreur.h"
+#include "processor/BlocEtat.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,8 +12,9 @@ namespace
 {
     using outils::Erreur;
 
-    constexpr juce::uint32 MAGIQUE_ETAT = 0x21324356; // "VC2!" little-endian
-    constexpr juce::int64 TAILLE_ETAT_MAX = 16 * 1024 * 1024;
+    // A state's text is at most 1 MiB (the reader's bound); a file far beyond
+    // that is not read at all.
+    constexpr juce::int64 TAILLE_ETAT_MAX = 2 * 1024 * 1024;
 
     // Lower case, without spaces: "10 MS" and "10ms" both become "10ms".
     juce::String normaliser (const juce::String& s)
@@ -93,21 +95,12 @@ void appliquerReglage (CorvelleProcessor& processeur, const juce::String& affect
 
 std::optional<juce::String> defautEtat (const juce::MemoryBlock& bloc)
 {
-    const auto taille = bloc.getSize();
-    if (taille <= 8)
-        return "it is too short (" + juce::String ((int)taille) + " bytes)";
-    if (juce::ByteOrder::littleEndianInt (bloc.getData()) != MAGIQUE_ETAT)
-        return juce::String ("it does not start with the state block's magic number");
-    const auto longueur = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bloc.getData(), 4));
-    if (longueur <= 0)
-        return juce::String ("its length field is zero or negative");
-    const auto texte =
-        juce::String::fromUTF8 (static_cast<const char*> (bloc.getData()) + 8, std::min ((int)taille - 8, longueur));
-    const auto xml = juce::parseXML (texte);
+    juce::String raison;
+    const auto xml = etat::lireBloc (bloc.getData(), bloc.getSize(), &raison);
     if (xml == nullptr)
-        return juce::String ("its content is not XML");
+        return raison;
     if (! xml->getTagName().equalsIgnoreCase ("CORVELLE"))
-        return "its root element is <" + xml->getTagName() + ">, not <CORVELLE>";
+        return "its root element is <" + xml->getTagName().substring (0, 40) + ">, not <CORVELLE>";
     return std::nullopt;
 }
 
