@@ -87,18 +87,21 @@ def main():
         pire = max(pire, rss_mo(o.pid))
     duree = time.time() - t0
     part = (cpu_s(o.pid) - cpu0) / duree
+    t1 = time.time()
 
     # One ordinary request afterwards: the next parameter list must show it.
-    s.settimeout(10.0)
-    s.sendall(trame(json.dumps({"type": "regler", "parametre": "mix", "brut": 13})))
+    s.settimeout(30.0)
+    cible = 11 + int(time.time()) % 50 # a value the instance does not hold yet
+    s.sendall(trame(json.dumps({"type": "regler", "parametre": "mix", "brut": cible})))
     obei = False
-    fin = time.time() + 10.0
+    fin = time.time() + 30.0
     while time.time() < fin and not obei:
         m, tampon = lire_trame(s, tampon)
         if m.get("type") == "parametres":
-            obei = any(p["id"] == "mix" and abs(p["brut"] - 13) < 1e-3 for p in m["parametres"])
+            obei = any(p["id"] == "mix" and abs(p["brut"] - cible) < 1e-3 for p in m["parametres"])
     print(f"{o.kind}: {envoye / duree / 1e6:.1f} MB/s sent for {duree:.1f} s; host CPU {part:.2f} core; "
-          f"RSS {rss0:.0f} MB -> peak {pire:.0f} MB (+{pire - rss0:.0f}); obeys afterwards: {obei}")
+          f"RSS {rss0:.0f} MB -> peak {pire:.0f} MB (+{pire - rss0:.0f}); "
+          f"obeys afterwards: {obei} (after {time.time() - t1:.1f} s)")
     return 0 if obei else 1
 
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -118,6 +119,8 @@ bool Liaison::demarrer()
     garde->cible = this;
     perdue = false;
     finLiaison = Fin::aucune;
+    tampon.resize (TAILLE_TAMPON_LECTURE);
+    debutTampon = finTampon = 0;
     {
         std::lock_guard<std::mutex> l (verrouFile);
         file.clear();
@@ -260,6 +263,9 @@ void Liaison::ralentir()
         juce::Thread::sleep ((int)std::min (reste, 50.0) + 1);
 }
 
+// Reads exactly `taille` bytes. Small frames come out of a buffer filled by
+// one recv() at a time, so a stream of small messages costs a few system
+// calls per buffer, not per frame; large payloads are read in place.
 bool Liaison::lireExactement (void* destination, std::size_t taille)
 {
     auto* o = static_cast<std::uint8_t*> (destination);
@@ -267,6 +273,14 @@ bool Liaison::lireExactement (void* destination, std::size_t taille)
     std::size_t lus = 0;
     while (lus < taille)
     {
+        if (debutTampon < finTampon)
+        {
+            const auto n = std::min (taille - lus, finTampon - debutTampon);
+            std::memcpy (o + lus, tampon.data() + debutTampon, n);
+            debutTampon += n;
+            lus += n;
+            continue;
+        }
         if (lecteur->threadShouldExit())
             return false;
         const int pret = attendrePret (fd, true, 100);
@@ -274,7 +288,8 @@ bool Liaison::lireExactement (void* destination, std::size_t taille)
             return false;
         if (pret == 0)
             continue;
-        const auto n = ::recv (fd, o + lus, taille - lus, 0);
+        const bool direct = taille - lus >= tampon.size();
+        const auto n = direct ? ::recv (fd, o + lus, taille - lus, 0) : ::recv (fd, tampon.data(), tampon.size(), 0);
         if (n == 0)
             return false;
         if (n < 0)
@@ -283,7 +298,13 @@ bool Liaison::lireExactement (void* destination, std::size_t taille)
                 continue;
             return false;
         }
-        lus += (std::size_t)n;
+        if (direct)
+            lus += (std::size_t)n;
+        else
+        {
+            debutTampon = 0;
+            finTampon = (std::size_t)n;
+        }
     }
     return true;
 }

@@ -25,6 +25,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tormise::reseau
 {
@@ -103,6 +104,11 @@ private:
     std::deque<juce::MemoryBlock> file;
     std::size_t octetsEnFile = 0;
     bool livraisonPrevue = false;
+
+    // Bytes received but not yet consumed, reading thread only.
+    static constexpr std::size_t TAILLE_TAMPON_LECTURE = 64 * 1024;
+    std::vector<std::uint8_t> tampon;
+    std::size_t debutTampon = 0, finTampon = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Liaison)
 };

@@ -36,6 +36,16 @@ struct Banc
     }
 };
 
+// Text nodes dropped at every level: the plug-in's states never hold any, and
+// JUCE's single-line writer passes a null pointer to the stream for an element
+// that follows a text node.
+void sansTexte (juce::XmlElement& e)
+{
+    e.deleteAllTextElements();
+    for (auto* enfant : e.getChildIterator())
+        sansTexte (*enfant);
+}
+
 // What the plug-in accepts: a block its bounded reader takes, whose root is
 // the state type in any letter case. The reader's own result is checked too:
 // what it builds, written by JUCE and read again, must come back the same.
@@ -44,9 +54,11 @@ bool accepte (const uint8_t* data, size_t size)
     const auto xml = corvelle::etat::lireBloc (data, size);
     if (xml == nullptr)
         return false;
-    const auto texte = xml->toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+    juce::XmlElement copie (*xml);
+    sansTexte (copie);
+    const auto texte = copie.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
     const auto relu = corvelle::xml::lire (texte);
-    if (relu == nullptr || ! relu->isEquivalentTo (xml.get(), false))
+    if (relu == nullptr || ! relu->isEquivalentTo (&copie, false))
         std::abort(); // the reader refuses or changes what JUCE writes
     return xml->getTagName().equalsIgnoreCase ("CORVELLE");
 }
