@@ -11,7 +11,8 @@
 # Xvfb) or "random" (four shuffled orders with fixed seeds; the first run opens
 # the editor, the other three leave the editor tests out to keep the time down).
 # DISABLED-TESTS, for the random orders only, is a file of test names the
-# validator leaves out (one per line; lines starting with # are comments).
+# validator leaves out (one per line; lines starting with # match no test name
+# and serve as comments).
 set -euo pipefail
 
 SAUT=77
@@ -61,27 +62,7 @@ fi
 # The plug-in looks for an analyser on six ports from TORMISE_PORT_ESSAI: take
 # six free ones below the kernel's ephemeral range, so that an analyser running
 # on the default ports (47860-47865) or another test's never sees these runs.
-TORMISE_PORT_ESSAI=$(/usr/bin/python3 - <<'PY'
-import os, socket
-def libre(port):
-    s = socket.socket()
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    try:
-        s.bind(("127.0.0.1", port))
-        return True
-    except OSError:
-        return False
-    finally:
-        s.close()
-plages = (32000 - 20000) // 6
-for essai in range(plages):
-    base = 20000 + ((os.getpid() + essai * 7919) % plages) * 6
-    if all(libre(p) for p in range(base, base + 6)):
-        print(base)
-        break
-PY
-)
-[ -n "$TORMISE_PORT_ESSAI" ] || { echo "pluginval.sh: no six free ports found" >&2; exit 1; }
+TORMISE_PORT_ESSAI=$(/usr/bin/python3 "$(dirname "$0")/../support/ports_libres.py")
 export TORMISE_PORT_ESSAI
 
 # The validator reads any of its options from the environment too: keep stray
