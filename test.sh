@@ -4,7 +4,15 @@
 #   --tsan          ThreadSanitizer build (build-tsan/)
 #   --fuzz SECONDS  run each libFuzzer target for SECONDS instead of the normal
 #                   suite's short run (10 s); 0 leaves the fuzzers out
+#   PLUGINVAL=FILE  (environment) also run pluginval, an outside plug-in
+#                   validator, on the built VST3 and LV2; without it the
+#                   Pluginval.* tests report themselves skipped
 set -euo pipefail
+# A relative PLUGINVAL is relative to where test.sh was called from.
+if [ -n "${PLUGINVAL:-}" ] && [ -e "$PLUGINVAL" ]; then
+    PLUGINVAL=$(realpath "$PLUGINVAL")
+    export PLUGINVAL
+fi
 cd "$(dirname "$0")"
 racine=$(pwd)
 
@@ -37,6 +45,15 @@ if [ -z "$mode" ]; then
     ./scripts/install-plugins.sh "$build"
 fi
 
+if [ -z "$mode" ]; then
+    if [ -z "${PLUGINVAL:-}" ]; then
+        echo "test.sh: PLUGINVAL is not set: the pluginval tests (Pluginval.*) will be skipped"
+    elif [ ! -x "$PLUGINVAL" ]; then
+        echo "test.sh: PLUGINVAL=$PLUGINVAL is not an executable file: the pluginval tests (Pluginval.*) will be skipped"
+    else
+        echo "test.sh: pluginval: $PLUGINVAL"
+    fi
+fi
 ctest --test-dir "$build" --output-on-failure --timeout 600
 
 # The libFuzzer targets (a clang build of their own, in build-fuzz/), after the

@@ -7,6 +7,7 @@
 #include "Moteur.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -195,6 +196,90 @@ TEST_P (Hote, EtatAllerRetour)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     for (const char* nom : {"Threshold", "Attack", "Mix", "Ratio", "Release", "Make-Up", "SC HPF"})
         EXPECT_NEAR (parNom (*b, nom)->getValue(), parNom (*a, nom)->getValue(), 1e-6) << nom;
+}
+
+// Every parameter moved by the host to a value far from its current one.
+std::vector<float> deplacer (juce::AudioPluginInstance& p)
+{
+    std::vector<float> avant;
+    for (auto* param : p.getParameters())
+    {
+        avant.push_back (param->getValue());
+        param->setValue (avant.back() < 0.5f ? 0.9f : 0.1f);
+    }
+    return avant;
+}
+
+void bloc (juce::AudioPluginInstance& p)
+{
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (silence, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+// The validator's state test, in its order of calls: the state read, the
+// parameters moved by the host, the state set back, and the values the host
+// shows read at once, with no block processed in between.
+// VST3: the host shows the restored values at once. LV2: JUCE 7.0.5's LV2
+// hosting keeps its own copy of each parameter and refreshes it, for parameters
+// that are not control ports (every JUCE-built LV2's), only from the plug-in's
+// output events, written in run(). So it still shows its own moves, and the next
+// block delivers those queued moves to the plug-in after the restore. Should this
+// test fail on the LV2 side, JUCE's hosting has changed: the validator's "Plugin
+// state restoration" can then run on the LV2 again (tests/pluginval).
+TEST_P (Hote, EtatRestaureSansBlocOrdreDuValidateur)
+{
+    auto p = charger (GetParam());
+    ASSERT_NE (p, nullptr);
+    juce::MemoryBlock etat;
+    p->getStateInformation (etat);
+    const auto avant = deplacer (*p);
+    std::vector<float> deplaces;
+    for (auto* param : p->getParameters())
+        deplaces.push_back (param->getValue());
+    p->setStateInformation (etat.getData(), (int)etat.getSize());
+
+    // The host's bypass is a control port on the LV2, restored with the state there too.
+    const auto& params = p->getParameters();
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const bool restaure = GetParam() == Format::vst3 || params[i] == p->getBypassParameter();
+        const float attendu = restaure ? avant[(size_t)i] : deplaces[(size_t)i];
+        EXPECT_NEAR (params[i]->getValue(), attendu, 1e-6) << params[i]->getName (100);
+    }
+
+    bloc (*p);
+    juce::MemoryBlock apres;
+    p->getStateInformation (apres);
+    if (GetParam() == Format::vst3)
+        EXPECT_TRUE (apres == etat) << "the plug-in kept the restored state";
+    else
+        EXPECT_FALSE (apres == etat) << "the host's queued moves reached the plug-in after the restore";
+}
+
+// A preset or saved state restored while the plug-in runs, in a real host's
+// order: the host's moves reach the plug-in with a block, the state is set back,
+// the host processes on. With the next block the host shows every restored value
+// (LV2: reported by the plug-in from run()), and the plug-in holds the state.
+TEST_P (Hote, EtatRestaureEnLectureVuParLHote)
+{
+    auto p = charger (GetParam());
+    ASSERT_NE (p, nullptr);
+    juce::MemoryBlock etat;
+    p->getStateInformation (etat);
+    const auto avant = deplacer (*p);
+    bloc (*p);
+    p->setStateInformation (etat.getData(), (int)etat.getSize());
+    bloc (*p);
+
+    const auto& params = p->getParameters();
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_NEAR (params[i]->getValue(), avant[(size_t)i], 1e-6) << params[i]->getName (100);
+    juce::MemoryBlock apres;
+    p->getStateInformation (apres);
+    EXPECT_TRUE (apres == etat);
 }
 
 // The loaded binary across sample rates and block sizes: output finite, never
