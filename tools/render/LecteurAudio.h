@@ -25,6 +25,9 @@ public:
     const juce::String& format() const noexcept { return nomFormat; }
     // The length the file announces, if it announces one.
     std::optional<juce::int64> annoncee() const noexcept { return tramesAnnoncees; }
+    // The frames the decoder expects to deliver, if it knows: the announced
+    // length, or less when the file plainly cannot hold it.
+    std::optional<juce::int64> prevues() const noexcept { return tramesPrevues ? tramesPrevues : tramesAnnoncees; }
     // Frames delivered so far.
     juce::int64 lues() const noexcept { return tramesLues; }
 
@@ -44,7 +47,7 @@ protected:
     int nbCanaux = 0;
     double frequenceHz = 0.0;
     juce::String nomFormat;
-    std::optional<juce::int64> tramesAnnoncees;
+    std::optional<juce::int64> tramesAnnoncees, tramesPrevues;
     juce::int64 tramesLues = 0;
     juce::String raisonFin; // what the decoder said when it stopped early, if anything
     bool coupe = false;     // the format itself shows the file was cut (Ogg without its last page)

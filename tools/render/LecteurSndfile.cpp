@@ -40,7 +40,7 @@ namespace
                     entiers = false;
             }
             if (info.frames >= 0 && info.frames != SF_COUNT_MAX)
-                tramesAnnoncees = info.frames;
+                tramesAnnoncees = tramesPrevues = info.frames;
             if (nbCanaux >= 1 && nbCanaux <= 2)
             {
                 tamponEntiers.resize (entiers ? (size_t)(TRAMES_TAMPON * nbCanaux) : 0);

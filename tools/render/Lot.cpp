@@ -182,7 +182,7 @@ int executerLot (const Options& options, const juce::StringArray&)
 
     std::vector<Tache> taches (options.entrees.size());
     size_t suivante = 0;
-    int enCours = 0, finies = 0, echecs = 0;
+    int enCours = 0, finies = 0, echecs = 0, imprimes = 0;
     std::vector<size_t> actives;
     while (suivante < taches.size() || enCours > 0)
     {
@@ -244,6 +244,9 @@ int executerLot (const Options& options, const juce::StringArray&)
                 code = WIFEXITED (statut) ? WEXITSTATUS (statut) : 128 + WTERMSIG (statut);
             }
             affichage.effacer();
+            // Text summaries one after another, a blank line between them; JSON one per line.
+            if (! options.json && ! t.sortie.empty() && imprimes++ > 0)
+                std::cout << "\n";
             std::cout << t.sortie << std::flush;
             // Warnings name their file already; a failure is named here with its reason.
             juce::StringArray lignes;

@@ -98,8 +98,12 @@ Options analyserOptions (const juce::StringArray& arguments)
                 refuser ("--format must be wav or flac, got '" + texte + "'");
             o.flac = texte == "flac";
         }
-        else if (nom == "--progress-fd")
+        else if (nom == "--progress-fd") // a batch's own: its child reports its progress there
+        {
             o.fdProgression = entierStrict (nom, valeur());
+            if (o.fdProgression < 3)
+                refuser ("--progress-fd must name a descriptor above 2");
+        }
         else if (nom == "--auto")
             sansValeur(), o.autoReglage = true;
         else if (nom == "--track")

@@ -83,10 +83,10 @@ Resume rendreFichier (const Options& options)
     ReleveReduction reduction;
     std::optional<TraceCourbe> trace;
     if (courbe)
-        trace.emplace (COLONNES_COURBE, lecteur->annoncee());
+        trace.emplace (COLONNES_COURBE, lecteur->prevues());
     juce::int64 total = 0;
     {
-        const auto prevu = lecteur->annoncee().value_or (0);
+        const auto prevu = lecteur->prevues().value_or (0);
         Progression progression (! options.silencieux, prevu, (double)prevu / frequence, options.fdProgression);
         Etapes etapes;
         etapes.entree = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64 debut)
