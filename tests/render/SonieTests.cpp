@@ -78,3 +78,21 @@ TEST (Sonie, laSortieCompresseeEstMesureeAPart)
     EXPECT_TRUE (silence["output"]["truePeak"].isVoid());
 }
 } // namespace corvelle::test
+
+namespace corvelle::test
+{
+TEST (Sonie, sousHuitKilohertzRienNEstMesureEtLeRenduSeFait)
+{
+    // The renderer takes any rate from 1 Hz; the weighting filter means nothing below 8 kHz.
+    for (const double fe : {1.0, 4000.0})
+    {
+        SCOPED_TRACE (fe);
+        DossierTemporaire d;
+        ecrireWav (d / "in.wav", bruit (2, 3000, 0.5f, 1), fe);
+        const auto l = mesurer (d);
+        for (const char* cote : {"input", "output"})
+            for (const char* cle : {"integrated", "range", "truePeak"})
+                EXPECT_TRUE (l[cote][cle].isVoid()) << cote << " " << cle;
+    }
+}
+} // namespace corvelle::test

@@ -19,6 +19,8 @@ namespace
 
     juce::String texteSonie (const Sonie& s)
     {
+        if (! s.mesuree)
+            return "not measured below " + juce::String ((int)FREQUENCE_MIN_SONIE) + " Hz";
         return db (s.integreLufs) + " LUFS integrated, range " + juce::String (s.plageLu, 2) + " LU, true peak " +
                db (s.creteVraieDbtp) + " dBTP";
     }

@@ -1,6 +1,5 @@
 #include "Sonie.h"
 
-#include "Erreur.h"
 #include "Statistiques.h"
 
 #include <ebur128.h>
@@ -21,10 +20,12 @@ namespace
 MesureSonie::MesureSonie (int canaux, double frequence)
     : nbCanaux (canaux)
 {
+    if (frequence < FREQUENCE_MIN_SONIE)
+        return;
     etat = ebur128_init ((unsigned int)canaux, (unsigned long)std::lround (frequence),
                          EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM);
     if (etat == nullptr)
-        throw outils::Erreur ("the loudness meter could not be set up");
+        return;
     ebur128_set_channel (compteur (etat), 0, EBUR128_LEFT);
     if (canaux > 1)
         ebur128_set_channel (compteur (etat), 1, EBUR128_RIGHT);
@@ -32,12 +33,14 @@ MesureSonie::MesureSonie (int canaux, double frequence)
 
 MesureSonie::~MesureSonie()
 {
-    auto* e = compteur (etat);
-    ebur128_destroy (&e);
+    if (auto* e = compteur (etat))
+        ebur128_destroy (&e);
 }
 
 void MesureSonie::ajouter (const juce::AudioBuffer<float>& audio, int n)
 {
+    if (etat == nullptr)
+        return;
     entrelace.resize ((size_t)n * (size_t)nbCanaux);
     for (int c = 0; c < nbCanaux; ++c)
     {
@@ -51,7 +54,10 @@ void MesureSonie::ajouter (const juce::AudioBuffer<float>& audio, int n)
 Sonie MesureSonie::resultat() const
 {
     constexpr double moinsInfini = -std::numeric_limits<double>::infinity();
-    Sonie s{moinsInfini, 0.0, moinsInfini};
+    constexpr double rien = std::numeric_limits<double>::quiet_NaN();
+    if (etat == nullptr)
+        return {false, rien, rien, rien};
+    Sonie s{true, moinsInfini, 0.0, moinsInfini};
     double v = 0.0;
     if (ebur128_loudness_global (compteur (etat), &v) == EBUR128_SUCCESS && std::isfinite (v))
         s.integreLufs = v;

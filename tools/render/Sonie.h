@@ -11,8 +11,12 @@
 
 namespace corvelle::rendu
 {
+// Below this rate the weighting filter has no meaning: nothing is measured.
+inline constexpr double FREQUENCE_MIN_SONIE = 8000.0;
+
 struct Sonie
 {
+    bool mesuree = false;  // false below FREQUENCE_MIN_SONIE: every figure is then null
     double integreLufs;    // -inf when everything is below the absolute gate
     double plageLu;        // loudness range
     double creteVraieDbtp; // largest true peak over the channels; -inf for silence
@@ -21,7 +25,7 @@ struct Sonie
 class MesureSonie
 {
 public:
-    MesureSonie (int canaux, double frequence); // throws outils::Erreur if the meter cannot be made
+    MesureSonie (int canaux, double frequence); // measures nothing if the meter cannot be made at this rate
     ~MesureSonie();
     MesureSonie (const MesureSonie&) = delete;
     MesureSonie& operator= (const MesureSonie&) = delete;
