@@ -49,8 +49,10 @@ void Auto::preparer (double sampleRate, int numInputChannels)
 {
     const std::scoped_lock verrouille (verrou);
     const int canaux = numInputChannels >= 2 ? 2 : 1;
-    // A rate that is not a positive number gives no buffer: Auto then reports it is not ready.
-    const int taille = std::isfinite (sampleRate) && sampleRate > 0.0 ? (int)std::ceil (DUREE_S * sampleRate) : 0;
+    // A rate that is not a positive number, or an absurd one, gives no buffer: Auto
+    // then reports it is not ready instead of allocating six seconds of it.
+    const bool utilisable = std::isfinite (sampleRate) && sampleRate > 0.0 && sampleRate <= FREQUENCE_MAX;
+    const int taille = utilisable ? (int)std::ceil (DUREE_S * sampleRate) : 0;
 
     if (std::abs (sampleRate - frequence.load()) > 0.5 || canaux != nbCanauxCapture || taille != longueur.load())
     {

@@ -58,8 +58,9 @@ public:
     int capacite() const noexcept { return longueur.load(); }
     juce::String message() const;
 
-    // Sizes the listening buffer: one or two channels of ceil(6 s) samples. A call
-    // with the same rate and channel count leaves a run in progress alone.
+    // Sizes the listening buffer: one or two channels of ceil(6 s) samples; none for
+    // a rate that is not finite and positive or is above FREQUENCE_MAX. A call with
+    // the same rate and channel count leaves a run in progress alone.
     void preparer (double sampleRate, int numInputChannels);
 
     // Audio thread: appends the block to the recording while listening. No lock,
@@ -86,6 +87,7 @@ public:
     static constexpr double MINIMUM_S = 2.0;   // less sound than this is not analysed
     static constexpr float SEUIL_SON = 0.001f; // -60 dBFS: quieter blocks are not recorded
     static constexpr int PERIODE_MS = 100;
+    static constexpr double FREQUENCE_MAX = 768000.0; // above this, no capture (Auto is not ready)
 
 private:
     void changerMessage (const juce::String& texte);

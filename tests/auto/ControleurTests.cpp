@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -120,6 +121,26 @@ TEST_F (Controleur, notReadyBeforePrepareOrWithoutAnalysis)
     EXPECT_EQ (neuf.etat(), Auto::ecoute);
     EXPECT_TRUE (neuf.message().isEmpty());
     neuf.arreter();
+}
+
+TEST_F (Controleur, unusableRateGivesNoCaptureAndIsNotReady)
+{
+    const auto pasPret = u8 ("Auto : le plugin n'est pas encore prêt : relance la lecture.");
+    for (const double fe :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0, -48000.0, 768000.5, 358.0e6})
+    {
+        SCOPED_TRACE (fe);
+        Auto b;
+        b.analyse = a.analyse;
+        b.preparer (fe, 2);
+        EXPECT_EQ (b.capacite(), 0);
+        b.lancer();
+        EXPECT_EQ (b.etat(), Auto::echec);
+        EXPECT_EQ (b.message(), pasPret);
+    }
+    Auto limite;
+    limite.preparer (768000.0, 1);
+    EXPECT_EQ (limite.capacite(), 4608000); // the highest rate still gets its six seconds
 }
 
 TEST_F (Controleur, silenceListensUntilTheLimitThenFails)

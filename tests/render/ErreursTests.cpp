@@ -105,6 +105,32 @@ TEST (Rendu, chaqueErreurDonneUneLigneEtNeLaisseAucunFichier)
              return rendu (d, "in.wav", {"--gr-plot", chemin (d / "nulle-part/gr.png")});
          },
          "plot '"},
+        {"extension inconnue", [] (auto& d) { return rendu (d, "in.wav", {}, chemin (d / "out.mp3")); },
+         "supported: .wav (or none) and .flac", 2},
+        {"FLAC en flottant",
+         [] (auto& d) {
+             return rendu (d, "in.wav", {"--bits", "32"}, chemin (d / "out.flac"));
+         },
+         "FLAC output is integer only", 2},
+        {"--format sans lot",
+         [] (auto& d) {
+             return rendu (d, "in.wav", {"--format", "flac"});
+         },
+         "it needs --out-dir", 2},
+        {"courbe dans un lot",
+         [] (auto& d) {
+             return std::vector<std::string>{chemin (d / "in.wav"), "--out-dir", chemin (d.dossier), "--gr-plot",
+                                             chemin (d / "gr.png")};
+         },
+         "cannot be used with --out-dir", 2},
+        {"-j nul",
+         [] (auto& d) {
+             return rendu (d, "in.wav", {"-j", "0"});
+         },
+         "-j must be between 1 and", 2},
+        {"sortie égale à l'entrée", [] (auto& d) { return rendu (d, "in.wav", {}, chemin (d / "in.wav")); },
+         "is the same file as input"},
+        {"fréquence absurde", [] (auto& d) { return rendu (d, "rapide.wav"); }, "the highest supported is 768000 Hz"},
         {"état absent",
          [] (auto& d) {
              return rendu (d, "in.wav", {"--state", chemin (d / "absent.state")});
@@ -150,6 +176,7 @@ TEST (Rendu, chaqueErreurDonneUneLigneEtNeLaisseAucunFichier)
     DossierTemporaire d;
     ecrireWav (d / "in.wav", sinus (2, 4800, 48000.0, 440.0, 0.5f), 48000.0);
     ecrireWav (d / "trois.wav", sinus (3, 4800, 48000.0, 440.0, 0.5f), 48000.0);
+    ecrireWav (d / "rapide.wav", sinus (1, 4800, 48000.0, 440.0, 0.5f), 358.0e6);
     juce::Random hasard (7);
     juce::MemoryBlock octets (4096);
     hasard.fillBitsRandomly (octets.getData(), octets.getSize());

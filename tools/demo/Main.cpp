@@ -1,6 +1,6 @@
 // corvelle-demo: writes the synthesised demo loop as a 32-bit float WAV file.
 
-#include "AudioFichiers.h"
+#include "EcrivainAudio.h"
 #include "Erreur.h"
 #include "FichierSortie.h"
 #include "Synthese.h"
@@ -55,7 +55,7 @@ int executer (const juce::StringArray& arguments)
 
     const auto boucle = demo::synthetiserBoucle (secondes);
     outils::FichierSortie fichier (juce::File::getCurrentWorkingDirectory().getChildFile (sortie), "output");
-    outils::ecrireWav (fichier.flux(), boucle, demo::FREQUENCE_DEMO, 32);
+    outils::ecrireWav (fichier, boucle, demo::FREQUENCE_DEMO, 32);
     fichier.terminer();
     fichier.publier();
     std::cout << "Demo loop: " << fichier.cible().getFullPathName() << " (" << juce::String (secondes, 1)

@@ -25,8 +25,9 @@ namespace
     }
 } // namespace
 
-ResultatAuto executerAuto (CorvelleProcessor& processeur, const juce::AudioBuffer<float>& audio, double frequence, int bloc)
+ResultatAuto executerAuto (CorvelleProcessor& processeur, outils::LecteurAudio& lecteur, int bloc)
 {
+    const double frequence = lecteur.frequence();
     auto& a = processeur.autoReglage;
     // The controller's clock reads the audio time fed so far (shared, so that the
     // controller never holds a dangling reference, whatever happens here).
@@ -35,18 +36,19 @@ ResultatAuto executerAuto (CorvelleProcessor& processeur, const juce::AudioBuffe
     a.lier (processeur.parametres);
     a.lancer();
 
-    juce::AudioBuffer<float> copie;
-    copie.makeCopyOf (audio);
     const double limiteMs = Auto::LIMITE_S * 1000.0;
-    rendre (processeur, copie, bloc,
-            [&] (int debut, int longueur)
-            {
-                *maintenantMs = (debut + longueur) * 1000.0 / frequence;
-                // The limit is reached in audio time: wait for the tick that ends the
-                // listening before feeding more, as a host playing in real time would.
-                if (a.etat() == Auto::ecoute && *maintenantMs >= limiteMs)
-                    attendreTant (a, Auto::ecoute);
-            });
+    Etapes etapes;
+    etapes.apresBloc = [&] (juce::int64 debut, int longueur)
+    {
+        *maintenantMs = (double)(debut + longueur) * 1000.0 / frequence;
+        // The limit is reached in audio time: wait for the tick that ends the
+        // listening before feeding more, as a host playing in real time would.
+        if (a.etat() == Auto::ecoute && *maintenantMs >= limiteMs)
+            attendreTant (a, Auto::ecoute);
+        // Nothing after a full capture or the end of the listening changes the run.
+        return a.etat() == Auto::ecoute && a.ecrits() < a.capacite();
+    };
+    rendre (processeur, lecteur, bloc, etapes);
 
     // The file ended first: full capture or not, the next tick ends the listening.
     if (a.etat() == Auto::ecoute && a.ecrits() < a.capacite())

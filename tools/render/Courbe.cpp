@@ -13,7 +13,8 @@ namespace
     const juce::Colour ENVELOPPE{0xff5d86b3};
     const juce::Colour REDUCTION{0xffe2683c};
 
-    constexpr int MARGE_GAUCHE = 70, MARGE_DROITE = 24, MARGE_HAUT = 44, MARGE_BAS = 56, ECART = 34;
+    constexpr int MARGE_GAUCHE = MARGE_GAUCHE_COURBE, MARGE_DROITE = MARGE_DROITE_COURBE, MARGE_HAUT = 44, MARGE_BAS = 56,
+                  ECART = 34;
     constexpr double PLANCHER_DBFS = -60.0; // bottom of the envelope panel
 
     // A "nice" step (1, 2 or 5 times a power of ten) giving at most `nbMax` intervals over `etendue`.
@@ -48,15 +49,14 @@ namespace
     }
 } // namespace
 
-juce::Image tracerCourbe (const juce::AudioBuffer<float>& entree, double frequence, const ReleveReduction& reduction,
-                          const juce::String& titre)
+juce::Image tracerCourbe (const std::vector<TraceCourbe::Colonne>& colonnes, juce::int64 total, double frequence,
+                          const ReleveReduction& reduction, const juce::String& titre)
 {
     juce::Image image (juce::Image::RGB, LARGEUR_COURBE, HAUTEUR_COURBE, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.fillAll (FOND);
 
-    const int nb = entree.getNumSamples();
-    const double dureeS = nb / frequence;
+    const double dureeS = (double)total / frequence;
     const auto interieur = juce::Rectangle<int> (MARGE_GAUCHE, MARGE_HAUT, LARGEUR_COURBE - MARGE_GAUCHE - MARGE_DROITE,
                                                  HAUTEUR_COURBE - MARGE_HAUT - MARGE_BAS);
     const int hauteurPanneau = (interieur.getHeight() - ECART) / 2;
@@ -97,7 +97,7 @@ juce::Image tracerCourbe (const juce::AudioBuffer<float>& entree, double frequen
     axeDb (g, haut, PLANCHER_DBFS, 0.0, 12.0);
     axeDb (g, bas, -plageR, 0.0, pasR);
 
-    if (nb == 0)
+    if (total == 0 || (int)colonnes.size() != largeur)
         return image;
 
     // One column per pixel: the input's peak over its samples, the largest
@@ -105,24 +105,13 @@ juce::Image tracerCourbe (const juce::AudioBuffer<float>& entree, double frequen
     juce::Path enveloppe, courbeReduction;
     enveloppe.startNewSubPath ((float)haut.getX(), (float)haut.getBottom());
     courbeReduction.startNewSubPath ((float)bas.getX(), (float)bas.getY());
-    const auto& points = reduction.points();
-    size_t p = 0;
     for (int x = 0; x < largeur; ++x)
     {
-        const int debut = (int)((juce::int64)nb * x / largeur);
-        const int fin = std::max (debut + 1, (int)((juce::int64)nb * (x + 1) / largeur));
-        float crete = 0.0f;
-        for (int c = 0; c < entree.getNumChannels(); ++c)
-            crete = std::max (crete, entree.getMagnitude (c, debut, std::min (fin, nb) - debut));
-        const double db = std::max (PLANCHER_DBFS, versDb (crete));
+        const double db = std::max (PLANCHER_DBFS, versDb (colonnes[(size_t)x].crete));
         const float px = (float)(haut.getX() + x) + 0.5f;
         enveloppe.lineTo (px, juce::jmap ((float)db, 0.0f, (float)PLANCHER_DBFS, (float)haut.getY(), (float)haut.getBottom()));
 
-        float r = 0.0f;
-        while (p < points.size() && points[p].debut + points[p].longueur <= debut)
-            ++p;
-        for (size_t q = p; q < points.size() && points[q].debut < fin; ++q)
-            r = std::max (r, points[q].reductionDb);
+        const float r = colonnes[(size_t)x].reductionDb;
         courbeReduction.lineTo (
             px, juce::jmap ((float)std::min ((double)r, plageR), 0.0f, (float)plageR, (float)bas.getY(), (float)bas.getBottom()));
     }

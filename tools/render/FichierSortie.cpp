@@ -116,12 +116,6 @@ bool FichierSortie::ecrireBrut (const void* donnees, size_t taille)
 {
     if (erreurEcriture != 0 || fd < 0)
         return false;
-    if (direct())
-    {
-        memoire.write (donnees, taille);
-        position = (juce::int64)memoire.getPosition();
-        return true;
-    }
     return ecrireFd (donnees, taille);
 }
 
@@ -149,7 +143,7 @@ bool FichierSortie::positionner (juce::int64 p)
 {
     if (erreurEcriture != 0 || fd < 0)
         return false;
-    if (direct() ? ! memoire.setPosition (p) : ::lseek (fd, (off_t)p, SEEK_SET) < 0)
+    if (direct() ? p != position : ::lseek (fd, (off_t)p, SEEK_SET) < 0)
         return false;
     position = p;
     return true;
@@ -161,8 +155,6 @@ void FichierSortie::terminer()
         echouer ("could not be written", erreurEcriture);
     if (fd < 0)
         return;
-    if (direct() && ! ecrireFd (memoire.getData(), memoire.getDataSize()))
-        echouer ("could not be written", erreurEcriture);
     // Data on disk before the rename makes the new name visible.
     if (! direct() && ::fsync (fd) != 0)
         echouer ("could not be written", errno);

@@ -4,9 +4,8 @@
 // that does not exist yet) is written to a hidden temporary file beside it,
 // which replaces the target only when publier() is called; the temporary file
 // is removed if the object dies first (on any error). A device or a pipe (for
-// example /dev/null) has no file to half-write: the data is gathered in memory,
-// where a writer can still go back to complete its header, and written to it
-// by terminer().
+// example /dev/null) has no file to half-write: the data goes to it as it comes,
+// and the stream cannot be rewound (see continu()).
 
 #include <juce_core/juce_core.h>
 
@@ -41,6 +40,9 @@ public:
 
     const juce::File& cible() const noexcept { return fichierCible; }
 
+    // A device or a pipe: written in order, never rewound.
+    bool continu() const noexcept { return direct(); }
+
 private:
     friend class FluxFichier;
     bool direct() const noexcept { return provisoire == juce::File(); }
@@ -51,8 +53,7 @@ private:
 
     juce::File fichierCible;
     juce::String role;
-    juce::File provisoire;            // empty when writing to a device or a pipe
-    juce::MemoryOutputStream memoire; // what goes to a device or a pipe
+    juce::File provisoire; // empty when writing to a device or a pipe
     int fd = -1;
     juce::int64 position = 0;
     int erreurEcriture = 0; // errno of the first failed write

@@ -81,6 +81,28 @@ Options analyserOptions (const juce::StringArray& arguments)
             if (texte != "16" && texte != "24" && texte != "32")
                 refuser ("--bits must be 16, 24 or 32, got '" + texte + "'");
             o.bits = texte.getIntValue();
+            o.bitsDonnes = true;
+        }
+        else if (nom == "--out-dir")
+            o.dossierSortie = fichier (valeur());
+        else if (nom == "-j" || nom == "--jobs")
+        {
+            o.taches = entierStrict (nom, valeur());
+            if (o.taches < 1 || o.taches > TACHES_MAX)
+                refuser (nom + " must be between 1 and " + juce::String (TACHES_MAX));
+        }
+        else if (nom == "--format")
+        {
+            const auto texte = valeur().toLowerCase();
+            if (texte != "wav" && texte != "flac")
+                refuser ("--format must be wav or flac, got '" + texte + "'");
+            o.flac = texte == "flac";
+        }
+        else if (nom == "--progress-fd") // a batch's own: its child reports its progress there
+        {
+            o.fdProgression = entierStrict (nom, valeur());
+            if (o.fdProgression < 3)
+                refuser ("--progress-fd must name a descriptor above 2");
         }
         else if (nom == "--auto")
             sansValeur(), o.autoReglage = true;
@@ -98,13 +120,27 @@ Options analyserOptions (const juce::StringArray& arguments)
 
     if (o.aide)
         return o;
+    for (const auto& p : positionnels)
+        if (p.isEmpty())
+            refuser ("empty file name");
+    if (o.dossierSortie)
+    {
+        if (positionnels.isEmpty())
+            refuser ("missing input files");
+        if (o.courbe || o.sauverEtat)
+            refuser ("--gr-plot and --save-state name one file: they cannot be used with --out-dir");
+        if (o.flac && o.bits == 32 && o.bitsDonnes)
+            refuser ("FLAC output is integer only: --bits 16 or 24 (default 24), not 32");
+        for (const auto& p : positionnels)
+            o.entrees.push_back (fichier (p));
+        return o;
+    }
+    if (o.flac || o.taches != 0)
+        refuser (juce::String (o.flac ? "--format" : "-j") + " is for batches: it needs --out-dir");
     if (positionnels.size() < 2)
         refuser (positionnels.isEmpty() ? "missing input and output files" : "missing output file");
     if (positionnels.size() > 2)
         refuser ("unexpected argument '" + positionnels[2] + "'");
-    for (const auto& p : positionnels)
-        if (p.isEmpty())
-            refuser ("empty file name");
     o.entree = fichier (positionnels[0]);
     o.sortie = fichier (positionnels[1]);
     return o;
@@ -115,9 +151,12 @@ juce::String texteUsage()
     return "usage: corvelle-render IN OUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                       [--block N] [--bits 16|24|32] [--gr-plot FILE.png] [--auto] [--track NAME]\n"
            "                       [--json] [--quiet]\n"
+           "       corvelle-render IN... --out-dir DIR [-j N] [--format wav|flac] [same options]\n"
            "\n"
-           "Compresses IN (WAV, AIFF, FLAC or Ogg; mono or stereo) through the Corvelle processor\n"
-           "and writes OUT as a WAV file at the same sample rate.\n"
+           "Compresses IN (WAV, AIFF, FLAC or Ogg; mono or stereo; up to 768 kHz) through the Corvelle\n"
+           "processor and writes OUT at the same sample rate: FLAC when OUT ends in .flac, otherwise\n"
+           "WAV (.wav, no extension, a device or a pipe). No output may be an input or another output.\n"
+           "A file whose audio ends before its header says is rendered as far as it goes, with a warning.\n"
            "\n"
            "  --set ID=VALUE     set a parameter: threshold, ratio, attack, release, makeUp, mix, scHpf.\n"
            "                     VALUE is a number in the parameter's units (dB, %, or a choice index)\n"
@@ -128,13 +167,17 @@ juce::String texteUsage()
            "  --block N          host block size, 1 to " +
            juce::String (BLOC_MAX) +
            " (default 512)\n"
-           "  --bits B           output sample format: 16, 24 (integer) or 32 (float, default)\n"
+           "  --bits B           output sample format: 16, 24 (integer) or 32 (float, default for WAV);\n"
+           "                     FLAC is 16 or 24-bit (default 24)\n"
            "  --gr-plot FILE     draw the input envelope and the gain reduction as a PNG\n"
            "  --auto             run Auto on the file first, as a click in a playing host would (after\n"
            "                     --state and --set), then render the whole file with the settings it chose.\n"
            "                     Prints the Auto message; a run that fails leaves the settings unchanged\n"
            "  --track NAME       the host's name for the track (Auto aims at more reduction on drums)\n"
            "  --json             print the summary as one JSON object\n"
-           "  --quiet            no text summary and no progress bar (--json still prints)\n";
+           "  --quiet            no text summary and no progress bar (--json still prints)\n"
+           "  --out-dir DIR      batch: render every IN to DIR/<its name without extension>.wav (or .flac)\n"
+           "  -j N               batch: N files at a time (default: one per core)\n"
+           "  --format F         batch: wav (default) or flac\n";
 }
 } // namespace corvelle::rendu

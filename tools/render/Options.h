@@ -19,18 +19,30 @@ struct Options
     std::optional<juce::File> courbe; // --gr-plot
     int bloc = 512;
     int bits = 32;
+    bool bitsDonnes = false;           // --bits was given (FLAC is 24-bit unless it says 16)
     bool autoReglage = false;          // --auto: an Auto run sets the parameters first
     std::optional<juce::String> piste; // --track: the host's name for the track
     bool json = false;
     bool silencieux = false;
     bool aide = false; // --help: print the usage and do nothing else
+
+    // Batch: every input rendered into dossierSortie, `taches` at a time (0: one per core).
+    std::vector<juce::File> entrees;
+    std::optional<juce::File> dossierSortie; // --out-dir
+    int taches = 0;                          // -j
+    bool flac = false;                       // --format flac
+    // Internal: the descriptor a batch's child reports its progress on.
+    int fdProgression = -1;
 };
 
 inline constexpr int BLOC_MAX = 65536;
+inline constexpr int TACHES_MAX = 256;
 
 // Parses the arguments (without the program name). Throws outils::Erreur with
 // CODE_USAGE for an unknown option, a missing or malformed value, or a missing
 // or extra file argument. Value options take "--opt VALUE" or "--opt=VALUE".
+// With --out-dir every file argument is an input (entrees); without it there
+// are exactly two, entree and sortie.
 Options analyserOptions (const juce::StringArray& arguments);
 
 juce::String texteUsage();

@@ -18,24 +18,44 @@ void preparerHote (CorvelleProcessor& processeur, int canaux, double frequence, 
     processeur.prepareToPlay (frequence, bloc);
 }
 
-void rendre (CorvelleProcessor& processeur, juce::AudioBuffer<float>& audio, int bloc, const ApresBloc& apresBloc)
+juce::int64 rendre (CorvelleProcessor& processeur, outils::LecteurAudio& lecteur, int bloc, const Etapes& etapes)
 {
-    const int total = audio.getNumSamples();
-    const int canaux = audio.getNumChannels();
+    // About 16k frames a piece, whole blocks only: the blocks fall where they
+    // would if the whole file were in memory.
+    constexpr int FRAMES_MORCEAU = 16384;
+    const int morceau = bloc * std::max (1, FRAMES_MORCEAU / bloc);
+    const int canaux = lecteur.canaux();
+    juce::AudioBuffer<float> audio (canaux, morceau);
     juce::MidiBuffer midi;
     float* pointeurs[2]{};
 
-    for (int debut = 0; debut < total; debut += bloc)
+    juce::int64 fait = 0;
+    for (bool suite = true; suite;)
     {
-        const int longueur = std::min (bloc, total - debut);
-        for (int c = 0; c < canaux; ++c)
-            pointeurs[c] = audio.getWritePointer (c, debut);
-        // A view on the file's samples: the processor works on them in place.
-        juce::AudioBuffer<float> vue (pointeurs, canaux, longueur);
-        processeur.processBlock (vue, midi);
-        if (apresBloc)
-            apresBloc (debut, longueur);
+        const int n = lecteur.lire (audio, morceau);
+        if (n <= 0)
+            break;
+        if (etapes.entree)
+            etapes.entree (audio, n, fait);
+        int traites = 0;
+        while (traites < n && suite)
+        {
+            const int longueur = std::min (bloc, n - traites);
+            for (int c = 0; c < canaux; ++c)
+                pointeurs[c] = audio.getWritePointer (c, traites);
+            // A view on the piece's samples: the processor works on them in place.
+            juce::AudioBuffer<float> vue (pointeurs, canaux, longueur);
+            processeur.processBlock (vue, midi);
+            if (etapes.apresBloc && ! etapes.apresBloc (fait + traites, longueur))
+                suite = false;
+            traites += longueur;
+        }
+        if (etapes.sortie)
+            etapes.sortie (audio, traites, fait);
+        fait += traites;
+        suite = suite && n == morceau;
     }
     processeur.releaseResources();
+    return fait;
 }
 } // namespace corvelle::rendu

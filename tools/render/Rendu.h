@@ -1,8 +1,9 @@
 #pragma once
 
 // The host side: prepares CorvelleProcessor as a host does and feeds it the file
-// block by block on this (the message) thread.
+// block by block on this (the message) thread, reading it piece by piece.
 
+#include "LecteurAudio.h"
 #include "processor/PluginProcessor.h"
 
 #include <functional>
@@ -13,11 +14,21 @@ namespace corvelle::rendu
 // block size, then prepareToPlay. Throws outils::Erreur if the layout is refused.
 void preparerHote (CorvelleProcessor& processeur, int canaux, double frequence, int bloc);
 
-// Called after each block with its first sample and its length. This is also the
-// place, between two blocks, where the message loop can be given time.
-using ApresBloc = std::function<void (int debut, int longueur)>;
+// A piece of the file: frames [0, n) of the buffer are frames [debut, debut + n) of the file.
+using Morceau = std::function<void (const juce::AudioBuffer<float>& audio, int n, juce::int64 debut)>;
 
-// Runs processBlock over the whole buffer in place, in blocks of `bloc` samples
-// (the last one shorter), each handed over as a buffer of exactly its length.
-void rendre (CorvelleProcessor& processeur, juce::AudioBuffer<float>& audio, int bloc, const ApresBloc& apresBloc);
+struct Etapes
+{
+    Morceau entree; // a piece as read, before the processor sees it
+    // After each block, with its first frame and its length: the place, between
+    // two blocks, where the message loop can be given time. False stops the render.
+    std::function<bool (juce::int64 debut, int longueur)> apresBloc;
+    Morceau sortie; // the same piece once processed
+};
+
+// Reads the file from the reader's position to its end and runs processBlock
+// on it in place, in blocks of `bloc` frames (the last one shorter), each handed
+// over as a buffer of exactly its length; pieces hold a whole number of blocks.
+// Returns the frames rendered.
+juce::int64 rendre (CorvelleProcessor& processeur, outils::LecteurAudio& lecteur, int bloc, const Etapes& etapes);
 } // namespace corvelle::rendu

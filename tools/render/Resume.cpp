@@ -17,6 +17,14 @@ namespace
         return std::isfinite (v) ? juce::var (v) : juce::var();
     }
 
+    juce::String texteSonie (const Sonie& s)
+    {
+        if (! s.mesuree)
+            return "not measured below " + juce::String ((int)FREQUENCE_MIN_SONIE) + " Hz";
+        return db (s.integreLufs) + " LUFS integrated, range " + juce::String (s.plageLu, 2) + " LU, true peak " +
+               db (s.creteVraieDbtp) + " dBTP";
+    }
+
     juce::var objet (std::initializer_list<std::pair<const char*, juce::var>> paires)
     {
         auto* o = new juce::DynamicObject();
@@ -24,6 +32,13 @@ namespace
             o->setProperty (cle, valeur);
         return juce::var (o);
     }
+    juce::var objetSonie (const Sonie& s)
+    {
+        return objet ({{"integrated", nombreJson (s.integreLufs)},
+                       {"range", nombreJson (s.plageLu)},
+                       {"truePeak", nombreJson (s.creteVraieDbtp)}});
+    }
+
     // A float as the shortest decimal that reads back as the same float
     // (-11.8, not -11.800000190734863).
     juce::var nombreCourt (float v)
@@ -38,12 +53,14 @@ juce::String texteResume (const Resume& r)
 {
     juce::String t;
     t << "Input            " << r.entree.getFullPathName() << "\n"
-      << "Output           " << r.sortie.getFullPathName() << " (WAV, " << r.bits << (r.bits == 32 ? "-bit float" : "-bit")
-      << ")\n"
+      << "Output           " << r.sortie.getFullPathName() << " (" << r.formatSortie << ", " << r.bits
+      << (r.bits == 32 ? "-bit float" : "-bit") << ")\n"
       << "Duration         " << juce::String (r.dureeS(), 3) << " s (" << r.echantillons << " samples at " << r.frequence
       << " Hz, " << (r.canaux == 1 ? "mono" : "stereo") << ", blocks of " << r.bloc << ")\n"
       << "Input level      peak " << db (r.niveauEntree.creteDbfs) << " dBFS, RMS " << db (r.niveauEntree.rmsDbfs) << " dBFS\n"
       << "Output level     peak " << db (r.niveauSortie.creteDbfs) << " dBFS, RMS " << db (r.niveauSortie.rmsDbfs) << " dBFS\n"
+      << "Loudness in      " << texteSonie (r.sonieEntree) << "\n"
+      << "Loudness out     " << texteSonie (r.sonieSortie) << "\n"
       << "Gain reduction   max " << db (r.reductionMaxDb) << " dB, mean " << db (r.reductionMoyenneDb) << " dB\n"
       << (r.courbe != juce::File() ? "Plot             " + r.courbe.getFullPathName() + "\n" : juce::String()) << "Settings\n";
     for (const auto& reglage : r.reglages)
@@ -72,11 +89,17 @@ juce::String jsonResume (const Resume& r)
          objet ({{"peakDbfs", nombreJson (r.niveauEntree.creteDbfs)}, {"rmsDbfs", nombreJson (r.niveauEntree.rmsDbfs)}})},
         {"outputLevel",
          objet ({{"peakDbfs", nombreJson (r.niveauSortie.creteDbfs)}, {"rmsDbfs", nombreJson (r.niveauSortie.rmsDbfs)}})},
+        {"loudness", objet ({{"input", objetSonie (r.sonieEntree)}, {"output", objetSonie (r.sonieSortie)}})},
         {"gainReduction", objet ({{"maxDb", r.reductionMaxDb}, {"meanDb", r.reductionMoyenneDb}})},
         {"settings", juce::var (reglages)},
     });
     if (r.courbe != juce::File())
         tout.getDynamicObject()->setProperty ("plot", r.courbe.getFullPathName());
+    tout.getDynamicObject()->setProperty ("format", r.formatSortie);
+    juce::Array<juce::var> avertissements;
+    for (const auto& a : r.avertissements)
+        avertissements.add (a);
+    tout.getDynamicObject()->setProperty ("warnings", avertissements);
     if (r.autoReglage)
     {
         auto* consignes = new juce::DynamicObject();

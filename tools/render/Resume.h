@@ -4,6 +4,7 @@
 
 #include "AutoRendu.h"
 #include "Parametrage.h"
+#include "Sonie.h"
 #include "Statistiques.h"
 
 #include <optional>
@@ -17,11 +18,14 @@ struct Resume
     double frequence = 0.0;
     int canaux = 0;
     juce::int64 echantillons = 0;
+    juce::String formatSortie = "WAV";
     int bloc = 0, bits = 0;
     Niveaux niveauEntree{}, niveauSortie{};
     double reductionMaxDb = 0.0, reductionMoyenneDb = 0.0;
+    Sonie sonieEntree{}, sonieSortie{};
     std::vector<ReglageEffectif> reglages;
     std::optional<ResultatAuto> autoReglage; // with --auto
+    juce::StringArray avertissements;        // an input shorter than its header says
 
     double dureeS() const noexcept { return frequence > 0.0 ? (double)echantillons / frequence : 0.0; }
 };

@@ -10,26 +10,30 @@ double versDb (double lineaire)
     return lineaire > 0.0 ? 20.0 * std::log10 (lineaire) : -std::numeric_limits<double>::infinity();
 }
 
-Niveaux mesurer (const juce::AudioBuffer<float>& audio)
+void MesureNiveaux::ajouter (const juce::AudioBuffer<float>& audio, int n)
 {
-    double crete = 0.0, carres = 0.0;
-    for (int c = 0; c < audio.getNumChannels(); ++c)
+    for (int c = 0; c < std::min (audio.getNumChannels(), 2); ++c)
     {
         const float* x = audio.getReadPointer (c);
-        for (int i = 0; i < audio.getNumSamples(); ++i)
+        double somme = carres[(size_t)c];
+        for (int i = 0; i < n; ++i)
         {
             crete = std::max (crete, (double)std::abs (x[i]));
-            carres += (double)x[i] * x[i];
+            somme += (double)x[i] * x[i];
         }
+        carres[(size_t)c] = somme;
+        valeurs += n;
     }
-    const auto n = (double)audio.getNumChannels() * audio.getNumSamples();
-    return {versDb (crete), versDb (n > 0 ? std::sqrt (carres / n) : 0.0)};
+}
+
+Niveaux MesureNiveaux::niveaux() const
+{
+    const double total = carres[0] + carres[1];
+    return {versDb (crete), versDb (valeurs > 0 ? std::sqrt (total / (double)valeurs) : 0.0)};
 }
 
 void ReleveReduction::ajouter (int longueur, float reductionDb)
 {
-    const int debut = liste.empty() ? 0 : liste.back().debut + liste.back().longueur;
-    liste.push_back ({debut, longueur, reductionDb});
     maximum = std::max (maximum, (double)reductionDb);
     somme += (double)reductionDb * longueur;
     echantillons += longueur;

@@ -1,10 +1,10 @@
 #pragma once
 
-// Level and gain-reduction figures of a render.
+// Level and gain-reduction figures of a render, gathered piece by piece.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <vector>
+#include <array>
 
 namespace corvelle::rendu
 {
@@ -14,7 +14,18 @@ struct Niveaux
     double rmsDbfs;   // root mean square over all samples of all channels (a full-scale sine reads -3.01)
 };
 
-Niveaux mesurer (const juce::AudioBuffer<float>& audio);
+class MesureNiveaux
+{
+public:
+    // Frames [0, n) of every channel of `audio`.
+    void ajouter (const juce::AudioBuffer<float>& audio, int n);
+    Niveaux niveaux() const;
+
+private:
+    double crete = 0.0;
+    std::array<double, 2> carres{}; // one sum per channel
+    juce::int64 valeurs = 0;
+};
 
 // The engine's gain reduction (moteur.reductionDb) read after each block.
 class ReleveReduction
@@ -26,15 +37,7 @@ public:
     // Mean over time: each block weighs as many samples as it holds.
     double moyenneDb() const noexcept { return echantillons > 0 ? somme / (double)echantillons : 0.0; }
 
-    struct Point
-    {
-        int debut, longueur;
-        float reductionDb;
-    };
-    const std::vector<Point>& points() const noexcept { return liste; }
-
 private:
-    std::vector<Point> liste;
     double maximum = 0.0, somme = 0.0;
     juce::int64 echantillons = 0;
 };

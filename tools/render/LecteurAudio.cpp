@@ -1,0 +1,77 @@
+#include "LecteurAudio.h"
+
+#include "Erreur.h"
+#include "LecteursInternes.h"
+
+#include <cmath>
+
+namespace corvelle::outils
+{
+void refuserEntree (const juce::File& f, const juce::String& quoi)
+{
+    throw Erreur (("input " + f.getFullPathName().quoted ('\'') + " " + quoi).toStdString());
+}
+
+int LecteurAudio::lire (juce::AudioBuffer<float>& dest, int n)
+{
+    int total = 0;
+    while (total < n)
+    {
+        const int k = lireMorceau (dest, total, n - total);
+        if (k <= 0)
+            break;
+        total += k;
+    }
+    tramesLues += total;
+    return total;
+}
+
+std::optional<juce::String> LecteurAudio::avertissement() const
+{
+    const auto nom = fichier.getFullPathName().quoted ('\'');
+    const auto duree = [this] (juce::int64 n) { return juce::String ((double)n / frequenceHz, 3) + " s"; };
+    if (tramesAnnoncees && tramesLues < *tramesAnnoncees)
+    {
+        auto texte = "input " + nom + " ends after " + juce::String (tramesLues) + " samples (" + duree (tramesLues) +
+                     ") but its header announces " + juce::String (*tramesAnnoncees) + " samples (" + duree (*tramesAnnoncees) +
+                     "); only the audio that exists was rendered";
+        if (raisonFin.isNotEmpty())
+            texte << " (decoder: " << raisonFin << ")";
+        return texte;
+    }
+    if (coupe)
+        return "input " + nom + " is cut: its last Ogg page is missing or lacks the end-of-stream mark; the " +
+               juce::String (tramesLues) + " samples (" + duree (tramesLues) + ") it holds were rendered";
+    return std::nullopt;
+}
+
+std::unique_ptr<LecteurAudio> ouvrirAudio (const juce::File& fichier)
+{
+    if (! fichier.exists())
+        refuserEntree (fichier, "does not exist");
+    if (fichier.isDirectory())
+        refuserEntree (fichier, "is a directory");
+    {
+        juce::FileInputStream essai (fichier);
+        if (essai.failedToOpen())
+            refuserEntree (fichier, "cannot be opened: " + essai.getStatus().getErrorMessage());
+    }
+
+    auto lecteur = ouvrirOgg (fichier);
+    if (lecteur == nullptr)
+        lecteur = ouvrirSndfile (fichier);
+    if (lecteur == nullptr)
+        refuserEntree (fichier, "is not a readable WAV, AIFF, FLAC or Ogg audio file");
+
+    const auto nbCanaux = lecteur->canaux();
+    if (nbCanaux < 1 || nbCanaux > 2)
+        refuserEntree (fichier, "has " + juce::String (nbCanaux) + " channels; only mono and stereo files are supported");
+    const auto fe = lecteur->frequence();
+    if (! std::isfinite (fe) || fe < 1.0)
+        refuserEntree (fichier, "has an unusable sample rate (" + juce::String (fe) + " Hz)");
+    if (fe > FREQUENCE_MAX)
+        refuserEntree (fichier, "has a sample rate of " + juce::String ((juce::int64)std::llround (fe)) +
+                                    " Hz; the highest supported is " + juce::String ((juce::int64)FREQUENCE_MAX) + " Hz");
+    return lecteur;
+}
+} // namespace corvelle::outils

@@ -1,0 +1,15 @@
+#pragma once
+
+// The decoders behind ouvrirAudio. Each returns nothing when the file is not of
+// its kind, and throws Erreur when it is but cannot be read faithfully.
+
+#include "LecteurAudio.h"
+
+namespace corvelle::outils
+{
+std::unique_ptr<LecteurAudio> ouvrirSndfile (const juce::File& fichier);
+std::unique_ptr<LecteurAudio> ouvrirOgg (const juce::File& fichier);
+
+// "input '/path/in.wav' " + quoi, as an Erreur.
+[[noreturn]] void refuserEntree (const juce::File& fichier, const juce::String& quoi);
+} // namespace corvelle::outils

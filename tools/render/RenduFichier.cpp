@@ -1,0 +1,170 @@
+#include "RenduFichier.h"
+
+#include "AutoRendu.h"
+#include "Chemins.h"
+#include "Courbe.h"
+#include "EcrivainAudio.h"
+#include "Erreur.h"
+#include "FichierSortie.h"
+#include "LecteurAudio.h"
+#include "Parametrage.h"
+#include "Progression.h"
+#include "Rendu.h"
+#include "Sonie.h"
+
+#include <iostream>
+
+namespace corvelle::rendu
+{
+using outils::Erreur;
+using outils::FichierSortie;
+
+Resume rendreFichier (const Options& options)
+{
+    const auto format = formatSortie (options.sortie, options.bitsDonnes ? options.bits : 0);
+    const bool flac = format == outils::FormatSortie::flac;
+    const int bits = flac && ! options.bitsDonnes ? 24 : options.bits;
+
+    auto lecteur = outils::ouvrirAudio (options.entree);
+    const int nbCanaux = lecteur->canaux();
+    const double frequence = lecteur->frequence();
+
+    // No output may replace an input or another output. The state file read by
+    // --state may be replaced by --save-state only (an update in place).
+    std::vector<FichierNomme> sorties{{options.sortie, "output"}};
+    if (options.courbe)
+        sorties.push_back ({*options.courbe, "plot"});
+    std::vector<FichierNomme> entrees{{options.entree, "input"}};
+    if (options.etat)
+        entrees.push_back ({*options.etat, "state file"});
+    verifierChemins (entrees, sorties);
+    if (options.sauverEtat)
+    {
+        sorties.push_back ({*options.sauverEtat, "state file"});
+        verifierChemins ({{options.entree, "input"}}, sorties);
+    }
+
+    // Every output is opened before the work starts, so that an unwritable place
+    // is reported at once, and published only when all of them are complete.
+    FichierSortie sortie (options.sortie, "output");
+    std::optional<FichierSortie> courbe, etatSauve;
+    if (options.courbe)
+        courbe.emplace (*options.courbe, "plot");
+    if (options.sauverEtat)
+        etatSauve.emplace (*options.sauverEtat, "state file");
+
+    auto processeur = std::make_unique<CorvelleProcessor>();
+    if (options.etat)
+        restaurerEtat (*processeur, *options.etat);
+    for (const auto& affectation : options.reglages)
+        appliquerReglage (*processeur, affectation);
+    if (options.piste)
+    {
+        juce::AudioProcessor::TrackProperties proprietes;
+        proprietes.name = *options.piste;
+        processeur->updateTrackProperties (proprietes);
+    }
+    preparerHote (*processeur, nbCanaux, frequence, options.bloc);
+
+    // Auto listens to the start of the file as a playing host would feed it, sets
+    // the knobs, and the whole file is then rendered from its start with a fresh
+    // reader, the engine prepared afresh.
+    std::optional<ResultatAuto> resultatAuto;
+    if (options.autoReglage)
+    {
+        auto lecteurAuto = outils::ouvrirAudio (options.entree);
+        resultatAuto = executerAuto (*processeur, *lecteurAuto, options.bloc);
+        preparerHote (*processeur, nbCanaux, frequence, options.bloc);
+    }
+
+    outils::EcrivainAudio ecrivain (sortie, format, frequence, nbCanaux, bits);
+    MesureNiveaux niveauxEntree, niveauxSortie;
+    MesureSonie sonieEntree (nbCanaux, frequence), sonieSortie (nbCanaux, frequence);
+    ReleveReduction reduction;
+    std::optional<TraceCourbe> trace;
+    if (courbe)
+        trace.emplace (COLONNES_COURBE, lecteur->prevues());
+    juce::int64 total = 0;
+    {
+        const auto prevu = lecteur->prevues().value_or (0);
+        Progression progression (! options.silencieux, prevu, (double)prevu / frequence, options.fdProgression);
+        Etapes etapes;
+        etapes.entree = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64 debut)
+        {
+            niveauxEntree.ajouter (audio, n);
+            sonieEntree.ajouter (audio, n);
+            if (trace)
+                trace->entree (audio, n, debut);
+        };
+        etapes.apresBloc = [&] (juce::int64 debut, int longueur)
+        {
+            const float db = processeur->moteur.reductionDb.load();
+            reduction.ajouter (longueur, db);
+            if (trace)
+                trace->bloc (debut, longueur, db);
+            progression.avancer (debut + longueur);
+            return true;
+        };
+        etapes.sortie = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64)
+        {
+            niveauxSortie.ajouter (audio, n);
+            sonieSortie.ajouter (audio, n);
+            if (! ecrivain.ecrire (audio, 0, n))
+            {
+                sortie.terminer(); // reports the system's reason
+                throw Erreur (
+                    ("output " + options.sortie.getFullPathName().quoted ('\'') + " could not be written").toStdString());
+            }
+        };
+        total = rendre (*processeur, *lecteur, options.bloc, etapes);
+    }
+    ecrivain.finir();
+    sortie.terminer();
+
+    Resume resume;
+    if (const auto avertissement = lecteur->avertissement())
+    {
+        std::cerr << "corvelle-render: warning: " << *avertissement << std::endl;
+        resume.avertissements.add (*avertissement);
+    }
+
+    if (courbe)
+    {
+        const auto image = tracerCourbe (trace->colonnes (total), total, frequence, reduction,
+                                         "corvelle-render: " + options.entree.getFileName());
+        ecrirePng (image, *courbe->flux());
+        courbe->terminer();
+    }
+    if (etatSauve)
+    {
+        juce::MemoryBlock bloc;
+        processeur->getStateInformation (bloc);
+        etatSauve->ecrire (bloc.getData(), bloc.getSize());
+        etatSauve->terminer();
+    }
+    sortie.publier();
+    if (courbe)
+        courbe->publier();
+    if (etatSauve)
+        etatSauve->publier();
+
+    resume.entree = options.entree;
+    resume.sortie = options.sortie;
+    resume.courbe = options.courbe.value_or (juce::File());
+    resume.formatSortie = flac ? "FLAC" : "WAV";
+    resume.frequence = frequence;
+    resume.canaux = nbCanaux;
+    resume.echantillons = total;
+    resume.bloc = options.bloc;
+    resume.bits = bits;
+    resume.niveauEntree = niveauxEntree.niveaux();
+    resume.niveauSortie = niveauxSortie.niveaux();
+    resume.sonieEntree = sonieEntree.resultat();
+    resume.sonieSortie = sonieSortie.resultat();
+    resume.reductionMaxDb = reduction.maxDb();
+    resume.reductionMoyenneDb = reduction.moyenneDb();
+    resume.reglages = reglagesEffectifs (*processeur);
+    resume.autoReglage = resultatAuto;
+    return resume;
+}
+} // namespace corvelle::rendu
