@@ -2,6 +2,8 @@
 // every file of every folder given) goes once through LLVMFuzzerTestOneInput.
 // The normal suite replays the seed corpora this way with the regular build.
 
+#include <juce_events/juce_events.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 int main (int argc, char** argv)
 {
     namespace fs = std::filesystem;
+    // The targets keep JUCE's initialiser and a processor in function-local
+    // statics, made at the first input and destroyed at exit. JUCE's list of
+    // objects to delete at shutdown is a static too; made after them, it would
+    // be destroyed first and the shutdown would walk a dead list (a rare crash
+    // at exit). Making it now keeps it alive until the end.
+    {
+        struct Amorce : juce::DeletedAtShutdown
+        {
+        };
+        delete new Amorce();
+    }
     int n = 0;
     auto rejouer = [&n] (const fs::path& f)
     {
@@ -34,5 +47,6 @@ int main (int argc, char** argv)
             rejouer (argv[i]);
     }
     std::printf ("%d inputs replayed\n", n);
+    std::fflush (stdout);
     return n > 0 ? 0 : 1;
 }
