@@ -117,12 +117,6 @@ private:
     std::atomic<bool> quitterDemande{false};
 };
 
-// A UTF-8 literal as a juce::String (its const char* constructor takes ASCII only).
-inline juce::String texte (const char* utf8)
-{
-    return juce::String::fromUTF8 (utf8);
-}
-
 // A text from a peer made safe for a terminal: control characters dropped,
 // at most `largeur` characters.
 juce::String propre (const juce::String& texte, int largeur);
