@@ -1,6 +1,6 @@
 // The built corvelle-monitor on a pseudo-terminal: it fits the table to the
-// terminal's width, follows a resize, speaks ASCII in a non-UTF-8 locale and
-// takes its commands on stdin.
+// terminal's width, follows a resize, speaks ASCII in a non-UTF-8 locale,
+// keeps a notice in sight and takes its commands on stdin.
 
 #include "Essais.h"
 
@@ -202,7 +202,8 @@ TEST (MoniteurTerminal, LargeurRedimensionEtCommandes)
     const auto binaire = juce::File (CORVELLE_BINARY_DIR).getChildFile ("tools/monitor/corvelle-monitor");
     ASSERT_TRUE (binaire.existsAsFile()) << binaire.getFullPathName();
     const int p = port (3);
-    Terminal t (binaire.getFullPathName().toStdString(), {"--port", std::to_string (p), "--exit-after", "20"}, 80);
+    Terminal t (binaire.getFullPathName().toStdString(),
+                {"--port", std::to_string (p), "--exit-after", "20", "--log", "/dev/full"}, 80);
     ASSERT_TRUE (t.demarre());
     ASSERT_TRUE (t.lireJusqua ([] (const std::string& s) { return s.find ("listening on") != std::string::npos; }, 5000))
         << t.sortie;
@@ -230,6 +231,10 @@ TEST (MoniteurTerminal, LargeurRedimensionEtCommandes)
     ASSERT_TRUE (t.lireJusqua (avantDerniere ("Caisse cl"), 3000)) << t.sortie;
     const auto etroite = t.images()[t.images().size() - 2];
     EXPECT_LT (plusLongue (etroite), 80) << etroite.joinIntoString ("\n");
+    // The log's failure stays in sight under the table, said once.
+    const auto texteEtroit = etroite.joinIntoString ("\n");
+    EXPECT_TRUE (texteEtroit.contains ("cannot write the log /dev/full")) << texteEtroit;
+    EXPECT_EQ (texteEtroit.indexOf ("cannot write"), texteEtroit.lastIndexOf ("cannot write"));
     EXPECT_FALSE (etroite.joinIntoString ("\n").contains ("Host"));
 
     // Resized to 200 columns: the next frames use the room.

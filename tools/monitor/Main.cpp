@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <deque>
 #include <iostream>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -151,8 +152,26 @@ int main (int argc, char** argv)
     std::signal (SIGWINCH, surRedimension);
     const bool unicode = localeUtf8();
 
+    // On a terminal the table is redrawn four times a second, which would wipe
+    // a line written to stderr at once: the last notices are shown under it.
+    const bool terminal = ! options.json && ::isatty (STDOUT_FILENO);
+    std::mutex verrouReponse;
+    juce::String reponse;
+    std::deque<juce::String> avis; // the last notices, newest last
+    std::atomic<bool> nouvelleReponse{false};
+
     Moniteur moniteur;
-    moniteur.erreur = [] (const juce::String& ligne) { std::cerr << "corvelle-monitor: " << ligne << std::endl; };
+    moniteur.erreur = [&] (const juce::String& ligne)
+    {
+        std::cerr << "corvelle-monitor: " << ligne << std::endl;
+        if (! terminal)
+            return;
+        std::lock_guard<std::mutex> l (verrouReponse);
+        avis.push_back (juce::Time::getCurrentTime().toString (false, true, true, true) + "  " + ligne);
+        if (avis.size() > 3)
+            avis.pop_front();
+        nouvelleReponse = true;
+    };
     if (options.journal.isNotEmpty())
     {
         juce::String raison;
@@ -177,12 +196,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const bool terminal = ! options.json && ::isatty (STDOUT_FILENO);
     std::cerr << "corvelle-monitor: listening on 127.0.0.1:" << port << " (type help for the commands)" << std::endl;
 
-    std::mutex verrouReponse;
-    juce::String reponse;
-    std::atomic<bool> nouvelleReponse{false};
     LecteurCommandes commandes (
         [&] (const juce::String& ligne)
         {
@@ -212,8 +227,10 @@ int main (int argc, char** argv)
         {
             const int largeur = largeurTerminal();
             std::lock_guard<std::mutex> l (verrouReponse);
-            std::cout << "\x1b[H\x1b[2J" << tableau (instances, maintenant, port, largeur, unicode) << "\n\n"
-                      << couper (reponse, largeur, unicode) << "\n> " << std::flush;
+            std::cout << "\x1b[H\x1b[2J" << tableau (instances, maintenant, port, largeur, unicode) << "\n\n";
+            for (const auto& a : avis)
+                std::cout << couper ("! " + a, largeur, unicode) << "\n";
+            std::cout << couper (reponse, largeur, unicode) << "\n> " << std::flush;
         }
         else if (! options.json && (int)instances.size() != dernierNombre)
             std::cout << (int)instances.size() << " instance(s) connected" << std::endl;
