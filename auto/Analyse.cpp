@@ -20,9 +20,9 @@ namespace
 using tormise::autoreglage::arrondi;
 using tormise::autoreglage::Resultat;
 
-constexpr int BLOC = 32;               // the engine runs in blocks of this many samples
-constexpr double SEUIL_BAS_DB = -30.0; // ends of the threshold parameter's range
-constexpr double SEUIL_HAUT_DB = 6.0;
+constexpr int BLOC = 32;                                          // the engine runs in blocks of this many samples
+constexpr double SEUIL_BAS_DB = corvelle::fait ("threshold").min; // ends of the threshold's range
+constexpr double SEUIL_HAUT_DB = corvelle::fait ("threshold").max;
 constexpr int PAS_DICHOTOMIE = 12;
 
 // Runs both functions, on two threads when the system gives us a second one,
@@ -94,6 +94,10 @@ private:
         return nombre > 0 ? somme / nombre : 0.0;
     }
 
+public:
+    // The settings Auto chooses besides the threshold and the make-up: 4:1 and
+    // 10 ms on drums, 2:1 and 30 ms otherwise; AUTO release, SC HPF at 90 Hz,
+    // fully wet.
     static corvelle::Reglages reglages (bool batterie) noexcept
     {
         corvelle::Reglages r;
@@ -101,9 +105,11 @@ private:
         r.attackMs = batterie ? 10.0f : 30.0f;
         r.releaseS = 0.0f; // AUTO release
         r.scHpfHz = 90.0f;
+        r.mixPct = 100.0f;
         return r; // the make-up and the mix do not change the reduction
     }
 
+private:
     corvelle::Simulateur simulateur;
     std::vector<char> compte;
 };
@@ -302,15 +308,19 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
     }
 
     const double reduction = evaluer (seuil);
-    const double makeUp = std::clamp (arrondi (2.0 * reduction) / 2.0, 0.0, 20.0);
+    constexpr auto& makeUpFait = corvelle::fait ("makeUp");
+    const double makeUp = std::clamp (arrondi (2.0 * reduction) / 2.0, (double)makeUpFait.min, (double)makeUpFait.max);
 
-    resultat.consignes = {{"threshold", (float)seuil},
-                          {"ratio", batterie ? 1.0f : 0.0f},
-                          {"attack", batterie ? 4.0f : 5.0f},
-                          {"release", 4.0f},
-                          {"scHpf", 2.0f},
-                          {"mix", 100.0f},
-                          {"makeUp", (float)makeUp}};
+    // The parameters' raw values (a choice's index) for these settings, in the
+    // order the gestures are applied.
+    auto choisis = Simulation::reglages (batterie);
+    choisis.thresholdDb = (float)seuil;
+    choisis.makeUpDb = (float)makeUp;
+    for (const auto* id : {"threshold", "ratio", "attack", "release", "scHpf", "mix", "makeUp"})
+    {
+        const auto& f = *corvelle::trouverFait (id);
+        resultat.consignes.emplace_back (id, corvelle::brutDepuis (f, choisis));
+    }
     resultat.texte = tormise::autoreglage::texteResume (nomPiste, seuil, reduction, makeUp);
     return resultat;
 }

@@ -1,6 +1,7 @@
 #include "Outils.h"
 
-#include <charconv>
+#include "processor/Faits.h"
+
 #include <cmath>
 
 namespace corvelle
@@ -12,17 +13,7 @@ int auPlusPres (double x) noexcept
 
 juce::String signe (double valeur, int decimales)
 {
-    juce::String texte;
-    if (valeur > 0.0)
-        texte = "+";
-    else if (valeur < 0.0)
-        texte = utf8 ("\xe2\x88\x92"); // U+2212 MINUS SIGN
-
-    // Fixed notation, independent of the C locale a host may have set.
-    char chiffres[64];
-    const auto fin = std::to_chars (chiffres, chiffres + sizeof (chiffres), std::abs (valeur), std::chars_format::fixed,
-                                    std::max (decimales, 0));
-    return texte + juce::String (chiffres, (size_t)(fin.ptr - chiffres)).replaceCharacter ('.', ',');
+    return signeFrancais (valeur, decimales);
 }
 
 void trait (juce::Graphics& g, juce::Point<float> de, juce::Point<float> a, float epaisseur)

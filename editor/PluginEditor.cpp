@@ -8,6 +8,7 @@
 #include "Palette.h"
 #include "Plan.h"
 #include "Statut.h"
+#include "processor/Faits.h"
 
 #include <cmath>
 
@@ -15,21 +16,10 @@ using corvelle::utf8;
 
 namespace
 {
-// Read-out of a stepped knob: the text at the nearest index, kept inside the table.
-std::function<juce::String (double)> lectureCrantee (std::vector<juce::String> textes)
+// A knob's read-out: the parameter's French text from its facts.
+std::function<juce::String (double)> lecture (const char* id)
 {
-    return [textes = std::move (textes)] (double v)
-    { return textes[(size_t)juce::jlimit (0, (int)textes.size() - 1, juce::roundToInt (v))]; };
-}
-
-juce::String lectureDb (double v)
-{
-    return corvelle::signe (v, 1) + " dB";
-}
-
-juce::String lectureMix (double v)
-{
-    return juce::String (juce::roundToInt (v)) + " %";
+    return [&fait = *corvelle::trouverFait (id)] (double v) { return corvelle::lecture (fait, v); };
 }
 } // namespace
 
@@ -42,24 +32,24 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
     using Repere = Bouton::Repere;
     auto& arbre = processeur.parametres;
 
-    boutonThreshold =
-        std::make_unique<Bouton> (arbre, "threshold", "THRESHOLD",
-                                  std::vector<Repere>{{-30, "-30"}, {-20, "-20"}, {-10, "-10"}, {0, "0"}, {6, "+6"}}, lectureDb);
-    boutonRatio = std::make_unique<Bouton> (arbre, "ratio", "RATIO", std::vector<Repere>{{0, "2"}, {1, "4"}, {2, "10"}},
-                                            lectureCrantee ({"2:1", "4:1", "10:1"}));
+    boutonThreshold = std::make_unique<Bouton> (
+        arbre, "threshold", "THRESHOLD", std::vector<Repere>{{-30, "-30"}, {-20, "-20"}, {-10, "-10"}, {0, "0"}, {6, "+6"}},
+        lecture ("threshold"));
+    boutonRatio =
+        std::make_unique<Bouton> (arbre, "ratio", "RATIO", std::vector<Repere>{{0, "2"}, {1, "4"}, {2, "10"}}, lecture ("ratio"));
     boutonAttack = std::make_unique<Bouton> (arbre, "attack", "ATTACK",
                                              std::vector<Repere>{{0, ".1"}, {1, ".3"}, {2, "1"}, {3, "3"}, {4, "10"}, {5, "30"}},
-                                             lectureCrantee ({"0,1 ms", "0,3 ms", "1 ms", "3 ms", "10 ms", "30 ms"}));
+                                             lecture ("attack"));
     boutonRelease = std::make_unique<Bouton> (arbre, "release", "RELEASE",
                                               std::vector<Repere>{{0, ".1"}, {1, ".3"}, {2, ".6"}, {3, "1.2"}, {4, "AUTO"}},
-                                              lectureCrantee ({"0,1 s", "0,3 s", "0,6 s", "1,2 s", "Auto"}));
-    boutonMakeUp = std::make_unique<Bouton> (
-        arbre, "makeUp", "MAKE-UP", std::vector<Repere>{{0, "0"}, {5, "5"}, {10, "10"}, {15, "15"}, {20, "20"}}, lectureDb);
-    boutonMix =
-        std::make_unique<Bouton> (arbre, "mix", "MIX", std::vector<Repere>{{0, "DRY"}, {50, "50"}, {100, "WET"}}, lectureMix);
-    boutonScHpf =
-        std::make_unique<Bouton> (arbre, "scHpf", "SC HPF", std::vector<Repere>{{0, "OFF"}, {1, "60"}, {2, "90"}, {3, "150"}},
-                                  lectureCrantee ({"Off", "60 Hz", "90 Hz", "150 Hz"}));
+                                              lecture ("release"));
+    boutonMakeUp = std::make_unique<Bouton> (arbre, "makeUp", "MAKE-UP",
+                                             std::vector<Repere>{{0, "0"}, {5, "5"}, {10, "10"}, {15, "15"}, {20, "20"}},
+                                             lecture ("makeUp"));
+    boutonMix = std::make_unique<Bouton> (arbre, "mix", "MIX", std::vector<Repere>{{0, "DRY"}, {50, "50"}, {100, "WET"}},
+                                          lecture ("mix"));
+    boutonScHpf = std::make_unique<Bouton> (arbre, "scHpf", "SC HPF",
+                                            std::vector<Repere>{{0, "OFF"}, {1, "60"}, {2, "90"}, {3, "150"}}, lecture ("scHpf"));
     for (auto* b : {boutonRatio.get(), boutonAttack.get(), boutonRelease.get(), boutonScHpf.get()})
         b->crante = true;
 

@@ -58,7 +58,7 @@ TEST (Endurance, TrenteDeuxInstancesEtUnMoniteur)
         const auto texte = juce::String (v, 1) + " dB";
         const auto envoi = juce::Time::getMillisecondCounterHiRes();
         for (int r = 1; r <= n; ++r)
-            EXPECT_EQ (moniteur.commande ("set " + juce::String (r) + " threshold " + juce::String (v, 1)), "envoyé");
+            EXPECT_EQ (moniteur.commande ("set " + juce::String (r) + " threshold " + juce::String (v, 1)), "sent");
         changes += n;
         const bool tous = attendre (
             [&]

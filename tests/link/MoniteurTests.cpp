@@ -151,11 +151,11 @@ TEST (Moniteur, CommandesEtSortieJson)
     auto valeur = [] (CorvelleProcessor& p, const char* id)
     { return p.parametres.getParameter (id)->convertFrom0to1 (p.parametres.getParameter (id)->getValue()); };
 
-    EXPECT_EQ (m.moniteur.commande ("set 1 threshold -20"), "envoyé");
+    EXPECT_EQ (m.moniteur.commande ("set 1 threshold -20"), "sent");
     EXPECT_TRUE (attendre ([&] { return std::abs (valeur (premier, "threshold") + 20.0f) < 1e-3f; }, 1000));
-    EXPECT_EQ (m.moniteur.commande ("setn " + second.membre.identifiant.substring (0, 6) + " ratio 0"), "envoyé");
+    EXPECT_EQ (m.moniteur.commande ("setn " + second.membre.identifiant.substring (0, 6) + " ratio 0"), "sent");
     EXPECT_TRUE (attendre ([&] { return valeur (second, "ratio") == 0.0f; }, 1000));
-    EXPECT_EQ (m.moniteur.commande ("set 2 mix 12,5"), "envoyé");
+    EXPECT_EQ (m.moniteur.commande ("set 2 mix 12,5"), "sent");
     EXPECT_TRUE (attendre ([&] { return std::abs (valeur (second, "mix") - 13.0f) < 1e-3f; }, 1000));
 
     // The change comes back in the instance's row.
@@ -169,12 +169,13 @@ TEST (Moniteur, CommandesEtSortieJson)
         },
         1000));
 
-    EXPECT_EQ (m.moniteur.commande ("set 3 mix 1"), "instance inconnue : 3");
-    EXPECT_EQ (m.moniteur.commande ("set zz mix 1"), "instance inconnue : zz");
-    EXPECT_EQ (m.moniteur.commande ("set 1 Mix 1"), "paramètre inconnu : Mix");
-    EXPECT_EQ (m.moniteur.commande ("set 1 mix beaucoup"), "valeur invalide : beaucoup");
-    EXPECT_EQ (m.moniteur.commande ("set 1 mix"), "usage : set INSTANCE PARAMETRE VALEUR");
-    EXPECT_TRUE (m.moniteur.commande ("danse").startsWith ("commande inconnue : danse"));
+    EXPECT_EQ (m.moniteur.commande ("set 3 mix 1"), "unknown instance: 3");
+    EXPECT_EQ (m.moniteur.commande ("set zz mix 1"), "unknown instance: zz");
+    EXPECT_EQ (m.moniteur.commande ("setn 1 Mix 1"), "unknown parameter: Mix");
+    EXPECT_EQ (m.moniteur.commande ("setn 1 mix beaucoup"), "invalid value: beaucoup (a number from 0 to 1)");
+    EXPECT_EQ (m.moniteur.commande ("set 1 mix"), "usage: set INSTANCE PARAM VALUE");
+    EXPECT_EQ (m.moniteur.commande ("setn 1"), "usage: setn INSTANCE PARAM VALUE");
+    EXPECT_TRUE (m.moniteur.commande ("danse").startsWith ("unknown command: danse"));
     EXPECT_TRUE (m.moniteur.commande ("list").contains (premier.membre.identifiant));
     EXPECT_FALSE (m.moniteur.quitter());
     m.moniteur.commande ("quit");
@@ -190,7 +191,7 @@ TEST (Moniteur, TableauSansCaracteresDeControle)
     i.parametres = {{"threshold", "-10.0 dB"}, {"ratio", "4:1"}};
     i.reductionDb = 3.0f;
     i.entreeDb = -12.0f;
-    const auto t = corvelle::moniteur::tableau ({i}, 61000.0, 47860);
+    const auto t = corvelle::moniteur::tableau ({i}, 61000.0, 47860, 200, true);
     EXPECT_FALSE (t.containsChar (0x1b));
     EXPECT_FALSE (t.containsChar (0x07));
     EXPECT_TRUE (t.contains ("01234567"));

@@ -1,13 +1,16 @@
 // corvelle-monitor: a console analyser for Corvelle instances on this computer.
 //
-//   corvelle-monitor [--port N] [--json] [--exit-after SECONDS]
+//   corvelle-monitor [--port N] [--json] [--log FILE.csv] [--exit-after SECONDS]
 //
 // Listens on 127.0.0.1 (the first free port of the six the plug-in scans, from
 // TORMISE_PORT_ESSAI or 47860, unless --port is given), shows a live table on
-// a terminal, and reads commands on stdin:
-//   set INSTANCE PARAM VALUE    sets a parameter in its own units
+// a terminal (fitted to its width, redrawn when it is resized), logs the
+// session to a CSV file with --log, and reads commands on stdin:
+//   set INSTANCE PARAM VALUE    sets a parameter: a number in its units or a value
+//                               text as a host shows it ("10:1", "0.3 ms", "Auto")
 //   setn INSTANCE PARAM VALUE   sets a parameter from a normalised value
 //   list                        lists the instances with their values
+//   help                        lists the commands
 //   quit
 // INSTANCE is a row number (one to three digits) or the beginning of an instance id.
 
@@ -17,24 +20,42 @@
 
 #include <atomic>
 #include <csignal>
+#include <deque>
 #include <iostream>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
 namespace
 {
 std::atomic<bool> interrompu{false};
+std::atomic<bool> redimensionne{false};
 
 void surSignal (int)
 {
     interrompu = true;
 }
 
+void surRedimension (int)
+{
+    redimensionne = true;
+}
+
+// The terminal's width in columns; 80 when it does not say.
+int largeurTerminal()
+{
+    winsize w{};
+    if (::ioctl (STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0)
+        return w.ws_col;
+    return 80;
+}
+
 struct Options
 {
     int port = 0;
     bool json = false;
+    juce::String journal;
     double sortieApresS = -1.0;
 };
 
@@ -50,6 +71,12 @@ bool lireOptions (int argc, char** argv, Options& o)
             const juce::String v (argv[++i]);
             o.port = v.getIntValue();
             if (! v.containsOnly ("0123456789") || o.port < 1 || o.port > 65535)
+                return false;
+        }
+        else if (a == "--log" && i + 1 < argc)
+        {
+            o.journal = juce::String::fromUTF8 (argv[++i]);
+            if (o.journal.isEmpty())
                 return false;
         }
         else if (a == "--exit-after" && i + 1 < argc)
@@ -116,15 +143,44 @@ int main (int argc, char** argv)
     Options options;
     if (! lireOptions (argc, argv, options))
     {
-        std::cerr << "usage : corvelle-monitor [--port N] [--json] [--exit-after SECONDES]\n";
+        std::cerr << "usage: corvelle-monitor [--port N] [--json] [--log FILE.csv] [--exit-after SECONDS]\n";
         return 2;
     }
     std::signal (SIGINT, surSignal);
     std::signal (SIGTERM, surSignal);
     std::signal (SIGPIPE, SIG_IGN);
+    std::signal (SIGWINCH, surRedimension);
+    const bool unicode = localeUtf8();
+
+    // On a terminal the table is redrawn four times a second, which would wipe
+    // a line written to stderr at once: the last notices are shown under it.
+    const bool terminal = ! options.json && ::isatty (STDOUT_FILENO);
+    std::mutex verrouReponse;
+    juce::String reponse;
+    std::deque<juce::String> avis; // the last notices, newest last
+    std::atomic<bool> nouvelleReponse{false};
 
     Moniteur moniteur;
-    moniteur.erreur = [] (const juce::String& ligne) { std::cerr << "corvelle-monitor : " << ligne << std::endl; };
+    moniteur.erreur = [&] (const juce::String& ligne)
+    {
+        std::cerr << "corvelle-monitor: " << ligne << std::endl;
+        if (! terminal)
+            return;
+        std::lock_guard<std::mutex> l (verrouReponse);
+        avis.push_back (juce::Time::getCurrentTime().toString (false, true, true, true) + "  " + ligne);
+        if (avis.size() > 3)
+            avis.pop_front();
+        nouvelleReponse = true;
+    };
+    if (options.journal.isNotEmpty())
+    {
+        juce::String raison;
+        if (! moniteur.journaliser (options.journal, raison))
+        {
+            std::cerr << "corvelle-monitor: " << raison << std::endl;
+            return 1;
+        }
+    }
     if (options.json)
         moniteur.json = [] (const juce::String& ligne) { std::cout << ligne << std::endl; };
 
@@ -133,18 +189,15 @@ int main (int argc, char** argv)
                                       : moniteur.ecouterPremierLibre (premier, tormise::reseau::NB_PORTS);
     if (port == 0)
     {
-        std::cerr << "corvelle-monitor : aucun port libre sur 127.0.0.1 ("
+        std::cerr << "corvelle-monitor: no free port on 127.0.0.1 ("
                   << (options.port > 0 ? juce::String (options.port)
                                        : juce::String (premier) + "-" + juce::String (premier + tormise::reseau::NB_PORTS - 1))
                   << ")" << std::endl;
         return 1;
     }
 
-    const bool terminal = ! options.json && ::isatty (STDOUT_FILENO);
-    std::cerr << "corvelle-monitor : à l'écoute sur 127.0.0.1:" << port << std::endl;
+    std::cerr << "corvelle-monitor: listening on 127.0.0.1:" << port << " (type help for the commands)" << std::endl;
 
-    std::mutex verrouReponse;
-    juce::String reponse;
     LecteurCommandes commandes (
         [&] (const juce::String& ligne)
         {
@@ -155,6 +208,7 @@ int main (int argc, char** argv)
             {
                 std::lock_guard<std::mutex> l (verrouReponse);
                 reponse = r;
+                nouvelleReponse = true;
             }
             else
                 (options.json ? std::cerr : std::cout) << r << std::endl;
@@ -171,14 +225,19 @@ int main (int argc, char** argv)
         const auto instances = moniteur.instances();
         if (terminal)
         {
+            const int largeur = largeurTerminal();
             std::lock_guard<std::mutex> l (verrouReponse);
-            std::cout << "\x1b[H\x1b[2J" << tableau (instances, maintenant, port) << "\n> " << propre (reponse, 200)
-                      << std::flush;
+            std::cout << "\x1b[H\x1b[2J" << tableau (instances, maintenant, port, largeur, unicode) << "\n\n";
+            for (const auto& a : avis)
+                std::cout << couper ("! " + a, largeur, unicode) << "\n";
+            std::cout << couper (reponse, largeur, unicode) << "\n> " << std::flush;
         }
         else if (! options.json && (int)instances.size() != dernierNombre)
-            std::cout << (int)instances.size() << " instance(s) reliée(s)" << std::endl;
+            std::cout << (int)instances.size() << " instance(s) connected" << std::endl;
         dernierNombre = (int)instances.size();
-        juce::Thread::sleep (250);
+        // Four times a second, at once after a resize or a command.
+        for (int k = 0; k < 10 && ! redimensionne.exchange (false) && ! nouvelleReponse.exchange (false); ++k)
+            juce::Thread::sleep (25);
     }
     moniteur.arreter();
     if (terminal)

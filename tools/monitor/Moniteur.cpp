@@ -2,6 +2,7 @@
 
 #include "link/Reseau.h"
 #include "link/Trame.h"
+#include "processor/Faits.h"
 
 #include <poll.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace corvelle::moniteur
 {
@@ -32,13 +34,13 @@ public:
         switch (fin())
         {
             case Fin::mauvaiseMagie:
-                moniteur.signaler (nom() + texte (" : en-tête sans le nombre magique, connexion fermée"));
+                moniteur.signaler (nom() + ": header without the magic number, connection closed");
                 break;
             case Fin::tropGrande:
-                moniteur.signaler (nom() + texte (" : trame annoncée de plus de 1 Mio, connexion fermée"));
+                moniteur.signaler (nom() + ": frame announced larger than 1 MiB, connection closed");
                 break;
             case Fin::erreur:
-                moniteur.signaler (nom() + texte (" : écriture impossible, connexion fermée"));
+                moniteur.signaler (nom() + ": write failed, connection closed");
                 break;
             case Fin::aucune:
             case Fin::fermee:
@@ -51,15 +53,15 @@ public:
         const auto message = tormise::reseau::lireJson (donnees);
         if (! message.isObject() || ! message["type"].isString())
         {
-            moniteur.signaler (nom() + " : message illisible (" + juce::String ((int)donnees.getSize()) +
-                               texte (" octets), connexion fermée"));
+            moniteur.signaler (nom() + ": unreadable message (" + juce::String ((int)donnees.getSize()) +
+                               " bytes), connection closed");
             deconnecter();
             return;
         }
         moniteur.recu (*this, message);
     }
 
-    juce::String nom() const { return "pair " + juce::String (infos.numero); }
+    juce::String nom() const { return "peer " + juce::String (infos.numero); }
 
     Instance infos; // guarded by the monitor's verrou
 
@@ -71,7 +73,7 @@ private:
 struct Moniteur::Ecoute : juce::Thread
 {
     explicit Ecoute (Moniteur& m)
-        : juce::Thread ("corvelle-monitor accueil")
+        : juce::Thread ("corvelle-monitor accept")
         , moniteur (m)
     {
     }
@@ -208,21 +210,46 @@ void Moniteur::signaler (const juce::String& ligne)
         erreur (ligne);
 }
 
+bool Moniteur::journaliser (const juce::String& chemin, juce::String& erreurTexte)
+{
+    auto j = Journal::ouvrir (chemin, erreurTexte);
+    if (j == nullptr)
+        return false;
+    j->echec = [this] (const juce::String& raison) { signaler (raison); };
+    j->commencer();
+    std::lock_guard<std::mutex> l (verrou);
+    journal = std::move (j);
+    return true;
+}
+
 void Moniteur::recu (Pair& pair, const juce::var& message)
 {
     const auto type = message["type"].toString();
+    const auto maintenant = juce::Time::getMillisecondCounterHiRes();
+    const auto heure = juce::Time::getCurrentTime().toISO8601 (true);
     bool saluer = false;
-    juce::String id;
+    juce::String id, piste;
+    std::vector<Instance::Parametre> changes; // for the log
+    std::optional<std::pair<float, float>> mesure;
+    Journal* j = nullptr;
     {
         std::lock_guard<std::mutex> l (verrou);
         auto& i = pair.infos;
-        auto lireParametres = [&i] (const juce::var& liste)
+        auto lireParametres = [&i, &changes] (const juce::var& liste, bool tous)
         {
             if (const auto* a = liste.getArray())
             {
-                i.parametres.clear();
+                std::vector<Instance::Parametre> lus;
                 for (const auto& p : *a)
-                    i.parametres.push_back ({p["id"].toString(), p["texte"].toString()});
+                    lus.push_back ({p["id"].toString(), p["texte"].toString()});
+                for (const auto& p : lus)
+                {
+                    const auto avant =
+                        std::find_if (i.parametres.begin(), i.parametres.end(), [&] (const auto& q) { return q.id == p.id; });
+                    if (tous || avant == i.parametres.end() || avant->texte != p.texte)
+                        changes.push_back (p);
+                }
+                i.parametres = std::move (lus);
             }
         };
 
@@ -234,27 +261,39 @@ void Moniteur::recu (Pair& pair, const juce::var& message)
             i.version = message["version"].toString();
             i.piste = message["piste"].toString();
             i.logiciel = message["logiciel"].toString();
-            lireParametres (message["parametres"]);
+            lireParametres (message["parametres"], true);
             saluer = true;
         }
         else if (type == "parametres")
-            lireParametres (message["parametres"]);
+            lireParametres (message["parametres"], false);
         else if (type == "piste")
             i.piste = message["piste"].toString();
         else if (type == "mesures")
         {
             i.reductionDb = (float)(double)message["reduction"];
             i.entreeDb = (float)(double)message["entree"];
+            i.historique.push_back ({maintenant, i.reductionDb});
+            while (! i.historique.empty() &&
+                   (i.historique.size() > Instance::HISTOIRE_MAX || i.historique.front().ms < maintenant - Instance::HISTOIRE_MS))
+                i.historique.pop_front();
+            mesure = std::make_pair (i.reductionDb, i.entreeDb);
         }
         id = i.id;
+        piste = i.piste;
+        j = journal.get(); // lives as long as the monitor
     }
 
+    if (j != nullptr)
+    {
+        if (mesure)
+            j->mesure (heure, id, piste, mesure->first, mesure->second);
+        for (const auto& p : changes)
+            j->parametre (heure, id, piste, p.id, p.texte);
+    }
     if (json)
     {
-        const auto ligne = tormise::reseau::objet ({{"pair", pair.infos.numero},
-                                                    {"instance", id},
-                                                    {"horodatage", juce::Time::getCurrentTime().toISO8601 (true)},
-                                                    {"message", message}});
+        const auto ligne =
+            tormise::reseau::objet ({{"pair", pair.infos.numero}, {"instance", id}, {"horodatage", heure}, {"message", message}});
         std::lock_guard<std::mutex> l (verrouSorties);
         json (tormise::reseau::texteJson (ligne));
     }
@@ -285,7 +324,7 @@ Moniteur::Pair* Moniteur::trouver (const juce::String& instance, juce::String& e
         const int rang = instance.getIntValue();
         if (rang >= 1 && rang <= (int)lignes.size())
             return lignes[(size_t)rang - 1];
-        erreurTexte = "instance inconnue : " + instance;
+        erreurTexte = "unknown instance: " + instance;
         return nullptr;
     }
     Pair* trouve = nullptr;
@@ -294,13 +333,13 @@ Moniteur::Pair* Moniteur::trouver (const juce::String& instance, juce::String& e
         {
             if (trouve != nullptr)
             {
-                erreurTexte = texte ("instance ambiguë : ") + propre (instance, 40);
+                erreurTexte = "ambiguous instance: " + propre (instance, 40);
                 return nullptr;
             }
             trouve = p;
         }
     if (trouve == nullptr)
-        erreurTexte = "instance inconnue : " + propre (instance, 40);
+        erreurTexte = "unknown instance: " + propre (instance, 40);
     return trouve;
 }
 
@@ -313,26 +352,84 @@ juce::String Moniteur::regler (const juce::String& instance, const juce::String&
         return erreurTexte;
     const auto& params = p->infos.parametres;
     if (std::none_of (params.begin(), params.end(), [&] (const auto& q) { return q.id == parametre; }))
-        return texte ("paramètre inconnu : ") + propre (parametre, 40);
+        return "unknown parameter: " + propre (parametre, 40);
     const auto message = tormise::reseau::objet ({{"type", "regler"}, {"parametre", parametre}, {brut ? "brut" : "valeur", v}});
     if (! p->envoyerMessage (tormise::reseau::texteJson (message)))
-        return texte ("envoi impossible à ") + p->nom();
+        return "cannot send to " + p->nom();
     return {};
+}
+
+juce::String Moniteur::aide()
+{
+    juce::StringArray ids (corvelle::IDS.data(), (int)corvelle::IDS.size());
+    return "Commands:\n"
+           "  set INSTANCE PARAM VALUE    set a parameter: a number in its units or a value\n"
+           "                              as a host shows it: set 1 ratio 10:1,\n"
+           "                              set 2 attack 0.3 ms, set 1 threshold -18.5 dB\n"
+           "  setn INSTANCE PARAM VALUE   set a parameter from a normalised value, 0 to 1\n"
+           "  list                        the instances, with their values\n"
+           "  help                        these lines\n"
+           "  quit                        leave the monitor\n"
+           "INSTANCE: a row number or the beginning of an instance id.\n"
+           "PARAM: " +
+           ids.joinIntoString (", ") + ".";
+}
+
+// "INSTANCE PARAM VALUE", VALUE being the rest of the line.
+juce::String Moniteur::reglerTexte (const juce::String& reste, bool brut)
+{
+    const auto usage = juce::String (brut ? "usage: set" : "usage: setn") + " INSTANCE PARAM VALUE";
+    auto mot = [] (juce::String& texte)
+    {
+        texte = texte.trimStart();
+        const int fin = texte.indexOfAnyOf (" \t");
+        const auto m = fin < 0 ? texte : texte.substring (0, fin);
+        texte = fin < 0 ? juce::String() : texte.substring (fin);
+        return m;
+    };
+    auto texte = reste;
+    const auto instance = mot (texte);
+    const auto parametre = mot (texte);
+    const auto valeur = texte.trim();
+    if (instance.isEmpty() || parametre.isEmpty() || valeur.isEmpty())
+        return usage;
+
+    double v = 0.0;
+    if (brut)
+    {
+        // What corvelle-render --set ID=VALUE reads, read the same way.
+        const auto lue = corvelle::lireValeur (parametre, valeur);
+        if (! lue.valeur)
+            return propre (lue.erreur, 300);
+        v = *lue.valeur;
+    }
+    else
+    {
+        const auto nombre = corvelle::lireNombre (valeur);
+        if (! nombre)
+            return "invalid value: " + propre (valeur, 40) + " (a number from 0 to 1)";
+        v = *nombre;
+    }
+    const auto erreurTexte = regler (instance, parametre, v, brut);
+    return erreurTexte.isEmpty() ? juce::String ("sent") : erreurTexte;
 }
 
 juce::String Moniteur::commande (const juce::String& ligne)
 {
-    auto mots = juce::StringArray::fromTokens (ligne.trim(), " \t", "");
-    mots.removeEmptyStrings();
-    if (mots.isEmpty())
+    const auto texte = ligne.trim();
+    if (texte.isEmpty())
         return {};
-    const auto verbe = mots[0];
+    const int fin = texte.indexOfAnyOf (" \t");
+    const auto verbe = fin < 0 ? texte : texte.substring (0, fin);
+    const auto reste = fin < 0 ? juce::String() : texte.substring (fin);
 
     if (verbe == "quit")
     {
         quitterDemande = true;
         return {};
     }
+    if (verbe == "help")
+        return aide();
     if (verbe == "list")
     {
         juce::StringArray lignes;
@@ -342,25 +439,14 @@ juce::String Moniteur::commande (const juce::String& ligne)
             juce::StringArray valeurs;
             for (const auto& p : i.parametres)
                 valeurs.add (propre (p.id, 20) + "=" + propre (p.texte, 20));
-            lignes.add (juce::String (rang++) + "  " + propre (i.id, 32) + texte ("  « ") + propre (i.piste, 40) +
-                        texte (" »  ") + propre (i.logiciel, 40) + "  " + valeurs.joinIntoString (", "));
+            lignes.add (juce::String (rang++) + "  " + propre (i.id, 32) + "  \"" + propre (i.piste, 40) + "\"  " +
+                        propre (i.logiciel, 40) + "  " + valeurs.joinIntoString (", "));
         }
-        return lignes.isEmpty() ? "aucune instance" : lignes.joinIntoString ("\n");
+        return lignes.isEmpty() ? "no instance" : lignes.joinIntoString ("\n");
     }
     if (verbe == "set" || verbe == "setn")
-    {
-        if (mots.size() != 4)
-            return "usage : " + verbe + " INSTANCE PARAMETRE VALEUR";
-        const auto nombre = mots[3].replaceCharacter (',', '.');
-        char* fin = nullptr;
-        const auto utf8 = nombre.toStdString();
-        const double v = std::strtod (utf8.c_str(), &fin);
-        if (utf8.empty() || fin == nullptr || *fin != 0 || ! std::isfinite (v))
-            return "valeur invalide : " + propre (mots[3], 40);
-        const auto erreurTexte = regler (mots[1], mots[2], v, verbe == "set");
-        return erreurTexte.isEmpty() ? texte ("envoyé") : erreurTexte;
-    }
-    return "commande inconnue : " + propre (verbe, 40) + " (set, setn, list, quit)";
+        return reglerTexte (reste, verbe == "set");
+    return "unknown command: " + propre (verbe, 40) + " (help lists the commands)";
 }
 
 juce::String propre (const juce::String& texte, int largeur)

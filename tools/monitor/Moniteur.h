@@ -5,10 +5,14 @@
 // them "regler" requests. It trusts no peer: a bad header, an oversized frame
 // or a payload that is not a JSON object with a "type" closes that peer alone.
 
+#include "Journal.h"
+
 #include "link/Liaison.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +29,13 @@ struct Instance
         juce::String texte;
     };
 
+    // One "mesures" reading, at its millisecond-counter time of arrival.
+    struct Mesure
+    {
+        double ms;
+        float reductionDb;
+    };
+
     int numero = 0; // connection serial
     bool salue = false;
     juce::String id, piste, logiciel, plugin, version;
@@ -32,6 +43,11 @@ struct Instance
     float reductionDb = 0.0f;
     float entreeDb = -150.0f;
     double debutMs = 0.0;
+    // The readings of the last HISTOIRE_MS, oldest first, at most HISTOIRE_MAX.
+    std::deque<Mesure> historique;
+
+    static constexpr double HISTOIRE_MS = 30000.0;
+    static constexpr std::size_t HISTOIRE_MAX = 1024;
 };
 
 class Moniteur
@@ -59,7 +75,11 @@ public:
     // The greeted instances, in connection order: the rows of the table.
     std::vector<Instance> instances();
 
-    // Runs one command line (set, setn, list, quit) and returns its answer.
+    // Logs the session to a CSV file from now on (see Journal). False, with the
+    // reason in `erreurTexte`, when the file cannot be opened.
+    bool journaliser (const juce::String& chemin, juce::String& erreurTexte);
+
+    // Runs one command line (set, setn, list, help, quit) and returns its answer.
     juce::String commande (const juce::String& ligne);
     bool quitter() const noexcept { return quitterDemande.load(); }
 
@@ -67,6 +87,9 @@ public:
     // instance of that row (1-based) or id prefix. Returns an error text, or
     // an empty one on success.
     juce::String regler (const juce::String& instance, const juce::String& parametre, double v, bool brut);
+
+    // The answer of "help".
+    static juce::String aide();
 
     // One line per peer refused for a bad frame (stderr in the tool).
     std::function<void (const juce::String&)> erreur;
@@ -80,6 +103,7 @@ private:
     void accepter();
     void recu (Pair& pair, const juce::var& message);
     void signaler (const juce::String& ligne);
+    juce::String reglerTexte (const juce::String& reste, bool brut);
     // Under verrou: the peer of a row number or id prefix, or an error text.
     Pair* trouver (const juce::String& instance, juce::String& erreurTexte);
 
@@ -87,21 +111,37 @@ private:
     std::vector<std::unique_ptr<Pair>> pairs;
     std::mutex verrouSorties;
     std::unique_ptr<Ecoute> ecoute;
+    std::unique_ptr<Journal> journal; // set before listening, or under verrou
     std::atomic<int> portEcoute{0};
     std::atomic<int> prochainNumero{1};
     std::atomic<bool> quitterDemande{false};
 };
 
-// A UTF-8 literal as a juce::String (its const char* constructor takes ASCII only).
-inline juce::String texte (const char* utf8)
-{
-    return juce::String::fromUTF8 (utf8);
-}
-
 // A text from a peer made safe for a terminal: control characters dropped,
 // at most `largeur` characters.
 juce::String propre (const juce::String& texte, int largeur);
 
-// The table shown on a terminal, one row per instance.
-juce::String tableau (const std::vector<Instance>& instances, double maintenantMs, int port);
+// The table shown on a terminal `largeur` columns wide, one line per instance,
+// no line longer than largeur - 1 columns. The columns that matter (row, track,
+// the seven values, the reduction with its bar, the input) are always there;
+// as the width allows, the values get their units, the reduction's history of
+// the last 30 s grows, and the connected time, the id prefix, the host and the
+// input's bar appear. `unicode`: block characters for the bars and the
+// history, else ASCII only (peer texts included).
+juce::String tableau (const std::vector<Instance>& instances, double maintenantMs, int port, int largeur, bool unicode);
+
+// Columns a character takes on a terminal: 0, 1 or 2 (East Asian wide forms).
+int colonnesDe (juce::juce_wchar c);
+
+// A text from a peer as a cell: control characters dropped, in ASCII ('?' for
+// any other character) unless `unicode`, cut to `largeur` columns and, when
+// `remplir`, padded with spaces to them.
+juce::String cellule (const juce::String& texte, int largeur, bool unicode, bool remplir);
+
+// Each line of a table or an answer made safe and cut to `largeur` - 1 columns.
+juce::String couper (const juce::String& texte, int largeur, bool unicode);
+
+// Whether the C library's character type (LC_CTYPE from the environment)
+// is UTF-8: the terminal can show the block characters.
+bool localeUtf8();
 } // namespace corvelle::moniteur

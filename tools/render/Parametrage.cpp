@@ -3,9 +3,6 @@
 #include "Erreur.h"
 #include "processor/BlocEtat.h"
 
-#include <cmath>
-#include <cstdlib>
-
 namespace corvelle::rendu
 {
 namespace
@@ -15,65 +12,6 @@ namespace
     // A state's text is at most 1 MiB (the reader's bound); a file far beyond
     // that is not read at all.
     constexpr juce::int64 TAILLE_ETAT_MAX = 2 * 1024 * 1024;
-
-    // Lower case, without spaces: "10 MS" and "10ms" both become "10ms".
-    juce::String normaliser (const juce::String& s)
-    {
-        return s.removeCharacters (" \t").toLowerCase();
-    }
-
-    // A plain decimal number: optional sign, digits, one decimal point or comma,
-    // an optional exponent. No hexadecimal, no "inf" or "nan".
-    std::optional<double> nombre (juce::String texte)
-    {
-        texte = texte.replace (juce::String::charToString (0x2212), "-").trim();
-        if (! texte.containsChar ('.'))
-            texte = texte.replaceCharacter (',', '.');
-        if (texte.isEmpty() || ! texte.containsOnly ("0123456789+-.eE") || ! texte.containsAnyOf ("0123456789"))
-            return std::nullopt;
-        const auto brut = texte.toStdString();
-        char* fin = nullptr;
-        const double v = std::strtod (brut.c_str(), &fin);
-        if (fin != brut.c_str() + brut.size() || ! std::isfinite (v))
-            return std::nullopt;
-        return v;
-    }
-
-    juce::String listeIds()
-    {
-        return juce::StringArray (IDS.data(), (int)IDS.size()).joinIntoString (", ");
-    }
-
-    float valeurChoix (const juce::AudioParameterChoice& choix, const juce::String& texte)
-    {
-        for (int i = 0; i < choix.choices.size(); ++i)
-            if (normaliser (choix.choices[i]) == normaliser (texte))
-                return (float)i;
-
-        const auto n = nombre (texte);
-        if (! n || *n != std::floor (*n))
-            throw Erreur (("unreadable value '" + texte + "' for " + choix.paramID + ": expected one of " +
-                           choix.choices.joinIntoString (", ") + " or an index from 0 to " +
-                           juce::String (choix.choices.size() - 1))
-                              .toStdString());
-        return (float)juce::jlimit (0.0, (double)choix.choices.size() - 1.0, *n);
-    }
-
-    float valeurContinue (const juce::RangedAudioParameter& param, const juce::String& texte)
-    {
-        auto sansUnite = texte.trim();
-        const auto unite = param.getLabel();
-        if (unite.isNotEmpty() && sansUnite.endsWithIgnoreCase (unite))
-            sansUnite = sansUnite.dropLastCharacters (unite.length());
-
-        const auto n = nombre (sansUnite);
-        if (! n)
-            throw Erreur (("unreadable value '" + texte + "' for " + param.paramID + ": expected a number" +
-                           (unite.isNotEmpty() ? " in " + unite : juce::String()))
-                              .toStdString());
-        const auto& plage = param.getNormalisableRange();
-        return (float)juce::jlimit ((double)plage.start, (double)plage.end, *n);
-    }
 } // namespace
 
 void appliquerReglage (CorvelleProcessor& processeur, const juce::String& affectation)
@@ -83,14 +21,13 @@ void appliquerReglage (CorvelleProcessor& processeur, const juce::String& affect
     const auto id = affectation.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto texte = affectation.fromFirstOccurrenceOf ("=", false, false).trim();
 
-    auto* param = dynamic_cast<juce::RangedAudioParameter*> (processeur.parametres.getParameter (id));
-    if (param == nullptr)
-        throw Erreur (("unknown parameter ID '" + id + "' (known: " + listeIds() + ")").toStdString());
-
-    const auto* choix = dynamic_cast<juce::AudioParameterChoice*> (param);
-    const float valeur = choix != nullptr ? valeurChoix (*choix, texte) : valeurContinue (*param, texte);
+    // The reading shared with corvelle-monitor's set: numbers in units, value texts.
+    const auto lue = lireValeur (id, texte);
+    if (! lue.valeur)
+        throw Erreur (lue.erreur.toStdString());
+    auto* param = processeur.parametres.getParameter (id);
     // The host's path: a normalised value, which the parameter snaps to its step.
-    param->setValueNotifyingHost (param->convertTo0to1 (valeur));
+    param->setValueNotifyingHost (param->convertTo0to1 (*lue.valeur));
 }
 
 std::optional<juce::String> defautEtat (const juce::MemoryBlock& bloc)

@@ -1,0 +1,156 @@
+#pragma once
+
+// The facts of the seven parameters, written once: IDs, names, ranges, steps,
+// defaults, choice entries, the texts a host shows ("0.1 ms", "+2.5"), the
+// window's French read-outs ("0,1 ms", "+2,5 dB") and the field of the engine's
+// settings record each one drives. The parameter layout, the editor's read-outs,
+// the Auto analysis, corvelle-render's --set and corvelle-monitor's set all read
+// them from here. The engine keeps its own step tables (it knows no framework);
+// the processor's tests hold the two equal.
+//
+// The text-to-value reading (lireValeur) serves our command-line tools only:
+// the parameters themselves have no text-to-value function of their own.
+
+#include "Moteur.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace corvelle
+{
+// One entry of a choice parameter.
+struct Cran
+{
+    float valeur;        // in the engine's units; 0 for the "Auto" release and the "Off" filter
+    const char* texte;   // the host's text: "0.3 ms"
+    const char* lecture; // the window's French read-out, UTF-8: "0,3 ms"
+};
+
+// How a parameter's value becomes text.
+enum class Forme
+{
+    signee,  // one decimal with a sign: "+2.5" for a host, "+2,5 dB" in the window
+    entiere, // a whole number: "50" for a host, "50 %" in the window
+    choix,   // the entry's texts
+};
+
+struct Fait
+{
+    const char* id;
+    const char* nom;
+    const char* abrege; // for narrow tables: "Thr"
+    const char* unite;  // the label hosts show beside the text; empty for a choice
+    Forme forme;
+    float min, max, pas; // continuous: the range in units and its step; choice: 0..n-1, step 1
+    float defaut;        // in units; a choice's index
+    std::span<const Cran> crans;
+    float Reglages::*champ; // the engine setting this parameter drives
+
+    constexpr bool estChoix() const noexcept { return forme == Forme::choix; }
+};
+
+inline constexpr Cran CRANS_RATIO_TEXTES[] = {{2.0f, "2:1", "2:1"}, {4.0f, "4:1", "4:1"}, {10.0f, "10:1", "10:1"}};
+inline constexpr Cran CRANS_ATTACK_TEXTES[] = {{0.1f, "0.1 ms", "0,1 ms"}, {0.3f, "0.3 ms", "0,3 ms"}, {1.0f, "1 ms", "1 ms"},
+                                               {3.0f, "3 ms", "3 ms"},     {10.0f, "10 ms", "10 ms"},  {30.0f, "30 ms", "30 ms"}};
+inline constexpr Cran CRANS_RELEASE_TEXTES[] = {{0.1f, "0.1 s", "0,1 s"},
+                                                {0.3f, "0.3 s", "0,3 s"},
+                                                {0.6f, "0.6 s", "0,6 s"},
+                                                {1.2f, "1.2 s", "1,2 s"},
+                                                {0.0f, "Auto", "Auto"}};
+inline constexpr Cran CRANS_SC_HPF_TEXTES[] = {
+    {0.0f, "Off", "Off"}, {60.0f, "60 Hz", "60 Hz"}, {90.0f, "90 Hz", "90 Hz"}, {150.0f, "150 Hz", "150 Hz"}};
+
+namespace detail
+{
+    constexpr Fait choix (const char* id, const char* nom, const char* abrege, std::span<const Cran> crans, int defaut,
+                          float Reglages::*champ)
+    {
+        return {id, nom, abrege, "", Forme::choix, 0.0f, (float)crans.size() - 1.0f, 1.0f, (float)defaut, crans, champ};
+    }
+} // namespace detail
+
+// In layout order.
+inline constexpr std::array<Fait, 7> FAITS{{
+    {"threshold", "Threshold", "Thr", "dB", Forme::signee, -30.0f, 6.0f, 0.1f, -10.0f, {}, &Reglages::thresholdDb},
+    detail::choix ("ratio", "Ratio", "Rat", CRANS_RATIO_TEXTES, 1, &Reglages::ratio),
+    detail::choix ("attack", "Attack", "Att", CRANS_ATTACK_TEXTES, 4, &Reglages::attackMs),
+    detail::choix ("release", "Release", "Rel", CRANS_RELEASE_TEXTES, 4, &Reglages::releaseS),
+    {"makeUp", "Make-Up", "MkUp", "dB", Forme::signee, 0.0f, 20.0f, 0.1f, 0.0f, {}, &Reglages::makeUpDb},
+    {"mix", "Mix", "Mix", "%", Forme::entiere, 0.0f, 100.0f, 1.0f, 100.0f, {}, &Reglages::mixPct},
+    detail::choix ("scHpf", "SC HPF", "HPF", CRANS_SC_HPF_TEXTES, 0, &Reglages::scHpfHz),
+}};
+
+// The seven parameter IDs, in layout order.
+inline constexpr std::array<const char*, 7> IDS = []
+{
+    std::array<const char*, 7> ids{};
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = FAITS[i].id;
+    return ids;
+}();
+
+// The facts of a parameter by its exact ID, or nullptr.
+constexpr const Fait* trouverFait (std::string_view id) noexcept
+{
+    for (const auto& f : FAITS)
+        if (id == f.id)
+            return &f;
+    return nullptr;
+}
+
+// The facts of a parameter named in the code (an unknown ID does not compile).
+consteval const Fait& fait (std::string_view id)
+{
+    const auto* f = trouverFait (id);
+    if (f == nullptr)
+        throw "unknown parameter ID";
+    return *f;
+}
+
+// Nearest integer to a raw choice value, halves going to the even neighbour.
+int indexChoix (float brut) noexcept;
+
+// The engine's value for a raw parameter value (a choice's index picks its entry,
+// kept inside the table).
+float valeurMoteur (const Fait& f, float brut) noexcept;
+
+// The raw parameter value that drives the engine setting of `reglages` (a choice:
+// the index of the entry nearest to it).
+float brutDepuis (const Fait& f, const Reglages& reglages) noexcept;
+
+// The text a host shows for a value in units (a choice: its index), without the
+// label: "+2.5", "-10.0", "100", "0.3 ms". `longueurMax` cuts the whole-number
+// text as the framework's own does; the others ignore it.
+juce::String texteHote (const Fait& f, float valeur, int longueurMax = 0);
+
+// The window's French read-out of a value in units (a choice: its index, the
+// nearest entry): "−12,3 dB", "50 %", "0,3 ms".
+juce::String lecture (const Fait& f, double valeur);
+
+// "+" above 0, the minus sign U+2212 below 0, nothing at exactly 0, then |valeur|
+// with exactly `decimales` decimals and a decimal comma: -12.34 -> "−12,3".
+juce::String signeFrancais (double valeur, int decimales);
+
+// A plain decimal number as our tools read it: optional sign (or the minus sign
+// U+2212), digits, one decimal point or comma, an optional exponent; no
+// hexadecimal, "inf" or "nan".
+std::optional<double> lireNombre (juce::String texte);
+
+// A value typed for one of our tools, in units or as a host shows it: a number
+// (a decimal comma and the minus sign U+2212 are read too), optionally followed
+// by the unit label ("-18 dB", "50%"); for a choice, one of its host texts (case
+// and spaces ignored: "10:1", "0.3ms", "auto") or its index. Values out of range
+// are clamped to it. Either the value (a choice: its index) or an English error.
+struct ValeurLue
+{
+    std::optional<float> valeur;
+    juce::String erreur;
+};
+ValeurLue lireValeur (const Fait& f, const juce::String& texte);
+// The same for a parameter by ID; an unknown ID is an error naming the known ones.
+ValeurLue lireValeur (const juce::String& id, const juce::String& texte);
+} // namespace corvelle

@@ -1,0 +1,127 @@
+// The parameters' facts: the engine's own step tables agree with them, the
+// parameters a host sees are built from them, and the tools read values
+// through them.
+
+#include "support/Support.h"
+
+#include "Moteur.h"
+
+using namespace corvelle::test;
+
+namespace
+{
+template <size_t N> void memesCrans (const char* id, const float (&table)[N], size_t decalage)
+{
+    const auto& f = *corvelle::trouverFait (id);
+    ASSERT_EQ (f.crans.size(), N + (f.crans.size() > N ? 1 : 0)) << id;
+    for (size_t i = 0; i < N; ++i)
+        EXPECT_EQ (f.crans[i + decalage].valeur, table[i]) << id << " " << i;
+}
+} // namespace
+
+TEST (Faits, EgauxAuxTablesDuMoteur)
+{
+    memesCrans ("ratio", corvelle::CRANS_RATIO, 0);
+    memesCrans ("attack", corvelle::CRANS_ATTACK_MS, 0);
+    memesCrans ("release", corvelle::CRANS_RELEASE_S, 0); // "Auto" last, 0 for the engine
+    EXPECT_EQ (corvelle::fait ("release").crans.back().valeur, 0.0f);
+    memesCrans ("scHpf", corvelle::CRANS_SC_HPF, 1); // "Off" first, 0 for the engine
+    EXPECT_EQ (corvelle::fait ("scHpf").crans.front().valeur, 0.0f);
+
+    // Entry to raw value and back: the index Auto hands to the parameters.
+    for (const auto& f : corvelle::FAITS)
+        for (size_t i = 0; i < f.crans.size(); ++i)
+        {
+            corvelle::Reglages r;
+            r.*f.champ = f.crans[i].valeur;
+            EXPECT_EQ (corvelle::brutDepuis (f, r), (float)i) << f.id;
+            EXPECT_EQ (corvelle::valeurMoteur (f, (float)i), f.crans[i].valeur) << f.id;
+        }
+}
+
+// Every parameter of the processor, and every value text a host shows, is the
+// facts' own: a sweep over each range compares the two.
+TEST (Faits, LesParametresDuProcesseur)
+{
+    auto p = processeurPret();
+    const auto& liste = p->getParameters();
+    ASSERT_EQ ((size_t)liste.size(), corvelle::FAITS.size());
+    for (size_t i = 0; i < corvelle::FAITS.size(); ++i)
+    {
+        const auto& f = corvelle::FAITS[i];
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (liste[(int)i]);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getParameterID(), f.id);
+        EXPECT_EQ (param->getName (100), f.nom);
+        EXPECT_EQ (param->getLabel(), f.unite) << f.id;
+        EXPECT_EQ (param->getNormalisableRange().start, f.min) << f.id;
+        EXPECT_EQ (param->getNormalisableRange().end, f.max) << f.id;
+        EXPECT_EQ (param->convertFrom0to1 (param->getDefaultValue()), f.defaut) << f.id;
+        if (f.estChoix())
+            EXPECT_EQ (param->getNumSteps(), (int)f.crans.size()) << f.id;
+        else
+            EXPECT_FLOAT_EQ (param->getNormalisableRange().interval, f.pas) << f.id;
+
+        const int pas = f.estChoix() ? (int)f.crans.size() - 1 : juce::roundToInt ((f.max - f.min) / f.pas);
+        for (int k = 0; k <= pas; ++k)
+        {
+            const float v = param->convertFrom0to1 (param->convertTo0to1 (f.min + (float)k * (f.max - f.min) / (float)pas));
+            EXPECT_EQ (param->getText (param->convertTo0to1 (v), 100), corvelle::texteHote (f, v)) << f.id << " " << v;
+        }
+    }
+    // The framework's own text cut for a whole number, the others not cut.
+    EXPECT_EQ (p->parametres.getParameter ("mix")->getText (1.0f, 2), "10");
+    EXPECT_EQ (corvelle::texteHote (corvelle::fait ("mix"), 100.0f, 2), "10");
+    EXPECT_EQ (corvelle::texteHote (corvelle::fait ("threshold"), -10.0f, 2), "-10.0");
+}
+
+// The reading our tools share (corvelle-render --set, corvelle-monitor set).
+TEST (Faits, LireValeur)
+{
+    const auto moins = juce::String::fromUTF8 ("\xe2\x88\x92");
+    struct Cas
+    {
+        const char* id;
+        juce::String texte;
+        float attendu;
+    };
+    const Cas lus[] = {
+        {"threshold", "-18.5", -18.5f}, {"threshold", moins + "35,5 dB", -30.0f}, // clamped
+        {"threshold", "+3 DB", 3.0f},   {"threshold", "1e1", 6.0f},
+        {"makeUp", "2,5", 2.5f},        {"mix", "50%", 50.0f},
+        {"mix", "150 %", 100.0f},       {"ratio", "10:1", 2.0f},
+        {"ratio", "2", 2.0f}, // an index
+        {"ratio", "7", 2.0f}, // an index past the last entry
+        {"ratio", "-1", 0.0f},          {"attack", "0.3 ms", 1.0f},
+        {"attack", "3MS", 3.0f},        {"release", "auto", 4.0f},
+        {"release", "1.2 s", 3.0f},     {"scHpf", "90 Hz", 2.0f},
+        {"scHpf", "off", 0.0f},
+    };
+    for (const auto& c : lus)
+    {
+        const auto r = corvelle::lireValeur (c.id, c.texte);
+        ASSERT_TRUE (r.valeur.has_value()) << c.id << " " << c.texte << ": " << r.erreur;
+        EXPECT_EQ (*r.valeur, c.attendu) << c.id << " " << c.texte;
+        EXPECT_TRUE (r.erreur.isEmpty());
+    }
+
+    const juce::String attaques = "0.1 ms, 0.3 ms, 1 ms, 3 ms, 10 ms, 30 ms or an index from 0 to 5";
+    const juce::String ids = "(known: threshold, ratio, attack, release, makeUp, mix, scHpf)";
+    const std::tuple<const char*, const char*, juce::String> refus[] = {
+        {"threshold", "loud", "unreadable value 'loud' for threshold: expected a number in dB"},
+        {"makeUp", "inf", "unreadable value 'inf' for makeUp: expected a number in dB"},
+        {"mix", "0x10", "unreadable value '0x10' for mix: expected a number in %"},
+        {"mix", "", "unreadable value '' for mix: expected a number in %"},
+        {"ratio", "3:1", "unreadable value '3:1' for ratio: expected one of 2:1, 4:1, 10:1 or an index from 0 to 2"},
+        {"attack", "1.5", "unreadable value '1.5' for attack: expected one of " + attaques},
+        {"attack", "0,3 ms", "unreadable value '0,3 ms' for attack: expected one of " + attaques},
+        {"knee", "3", "unknown parameter ID 'knee' " + ids},
+        {"Mix", "3", "unknown parameter ID 'Mix' " + ids},
+    };
+    for (const auto& [id, texte, erreur] : refus)
+    {
+        const auto lu = corvelle::lireValeur (id, texte);
+        EXPECT_FALSE (lu.valeur.has_value()) << id << " " << texte;
+        EXPECT_EQ (lu.erreur, erreur);
+    }
+}
