@@ -20,7 +20,7 @@ paquets=(
 # `deps.sh --bench`: also the peer LV2 compressors and the tools of the side-by-side benchmark.
 if [ "${1:-}" = "--bench" ]; then
     paquets+=(lsp-plugins-lv2 zam-plugins calf-plugins x42-plugins ardour-lv2-plugins invada-studio-plugins-lv2 swh-lv2
-              hyperfine sox valgrind)
+              hyperfine sox valgrind lilv-utils liblilv-dev lv2-dev libsndfile1-dev pkg-config)
 fi
 manquants=()
 for p in "${paquets[@]}"; do
