@@ -1,6 +1,8 @@
-// Built with -mavx2 and without FMA: a fused multiply-add would round once where
-// the two-lane code rounds twice, and the engine must give the same samples on
-// every processor. Nothing here is called unless disponibles() says so, and
+// On x86-64, built with -mavx2 and without FMA: a fused multiply-add would round
+// once where the two-lane code rounds twice, and the engine must give the same
+// samples on every processor. Elsewhere the four lanes are the compiler's generic
+// vectors (two NEON registers on 64-bit ARM), built without contraction like the
+// rest of the engine. Nothing here is called unless disponibles() says so, and
 // everything but the entry points has internal linkage, so no code of this unit
 // can stand in for another unit's copy of an inline function.
 
@@ -8,7 +10,15 @@
 
 #include "Interne.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#if ! defined(__AVX2__)
+#error "QuatreVoies.cpp is built with -mavx2 on x86"
+#endif
+#define CORVELLE_AVX2 1
+#else
+#define CORVELLE_AVX2 0
+#endif
 
 #ifdef __FMA__
 #error "QuatreVoies.cpp must be built without FMA"
@@ -18,6 +28,7 @@ namespace corvelle::interne::quatreVoies
 {
 namespace
 {
+#if CORVELLE_AVX2
     struct Voies4
     {
         using V = __m256d;
@@ -51,7 +62,14 @@ namespace
 
         CORVELLE_EN_LIGNE static void ranger (double* p, V x) noexcept { _mm256_storeu_pd (p, x); }
         CORVELLE_EN_LIGNE static V charger (const double* p) noexcept { return _mm256_loadu_pd (p); }
+
+        // Four samples widened to doubles; and back to floats, rounded to nearest.
+        CORVELLE_EN_LIGNE static V flottants (const float* p, int) noexcept { return _mm256_cvtps_pd (_mm_loadu_ps (p)); }
+        CORVELLE_EN_LIGNE static void versFlottants (float* p, V x, int) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (x)); }
     };
+#else
+    using Voies4 = vec::VoiesGeneriques<4>;
+#endif
     using V = Voies4::V;
 
     // The last n % 4 values go through a padded copy; the padding lanes are
@@ -72,13 +90,13 @@ namespace
                    [&] (int i, int k) CORVELLE_EN_LIGNE
                    {
                        if (k == 4)
-                           _mm256_storeu_pd (p + i, f (_mm256_loadu_pd (p + i)));
+                           Voies4::ranger (p + i, f (Voies4::charger (p + i)));
                        else
                        {
                            alignas (32) double t[4]{};
                            for (int j = 0; j < k; ++j)
                                t[j] = p[i + j];
-                           _mm256_store_pd (t, f (_mm256_load_pd (t)));
+                           Voies4::ranger (t, f (Voies4::charger (t)));
                            for (int j = 0; j < k; ++j)
                                p[i + j] = t[j];
                        }
@@ -98,12 +116,12 @@ namespace
     // Four samples widened to doubles.
     CORVELLE_EN_LIGNE inline V charger (const float* p) noexcept
     {
-        return _mm256_cvtps_pd (_mm_loadu_ps (p));
+        return Voies4::flottants (p, 4);
     }
 
     CORVELLE_EN_LIGNE inline V valeurAbsolue (V x) noexcept
     {
-        return _mm256_andnot_pd (_mm256_set1_pd (-0.0), x);
+        return vec::valeurAbsolue<Voies4> (x);
     }
 
     template <bool Stereo, bool Exacte>
@@ -114,14 +132,14 @@ namespace
         {
             const V niveau = valeurAbsolue (charger (g));
             if constexpr (Stereo)
-                return _mm256_max_pd (valeurAbsolue (charger (d)), niveau);
+                return Voies4::maxi (valeurAbsolue (charger (d)), niveau);
             return niveau;
         };
         parQuatre (n,
                    [&] (int i, int k) CORVELLE_EN_LIGNE
                    {
                        if (k == 4)
-                           _mm256_storeu_pd (e + i, courbe.cible (niveaux (gauche + i, Stereo ? droite + i : nullptr), Exacte));
+                           Voies4::ranger (e + i, courbe.cible (niveaux (gauche + i, Stereo ? droite + i : nullptr), Exacte));
                        else
                        {
                            alignas (16) float tg[4]{}, td[4]{};
@@ -132,7 +150,7 @@ namespace
                                    td[j] = droite[i + j];
                            }
                            alignas (32) double t[4];
-                           _mm256_store_pd (t, courbe.cible (niveaux (tg, td), Exacte));
+                           Voies4::ranger (t, courbe.cible (niveaux (tg, td), Exacte));
                            for (int j = 0; j < k; ++j)
                                e[i + j] = t[j];
                        }
@@ -142,7 +160,7 @@ namespace
     // Four samples of one channel times four gains.
     CORVELLE_EN_LIGNE inline void multiplier (float* p, V gain) noexcept
     {
-        _mm_storeu_ps (p, _mm256_cvtpd_ps (_mm256_mul_pd (charger (p), gain)));
+        Voies4::versFlottants (p, Voies4::fois (charger (p), gain), 4);
     }
 
     template <bool Stereo>
@@ -153,7 +171,7 @@ namespace
                    {
                        if (k == 4)
                        {
-                           const V g = gain (_mm256_loadu_pd (reductionDb + i));
+                           const V g = gain (Voies4::charger (reductionDb + i));
                            multiplier (gauche + i, g);
                            if constexpr (Stereo)
                                multiplier (droite + i, g);
@@ -169,7 +187,7 @@ namespace
                                if constexpr (Stereo)
                                    td[j] = droite[i + j];
                            }
-                           const V g = gain (_mm256_load_pd (r));
+                           const V g = gain (Voies4::charger (r));
                            multiplier (tg, g);
                            if constexpr (Stereo)
                                multiplier (td, g);
@@ -192,7 +210,7 @@ void enDb (double* niveaux, int n, bool exacte) noexcept
 void rejouer (const double* niveauxDb, int longueur, int bloc, const double seuilsDb[4], double slope, double kneeDb, double R,
               double A, double monte, double descend, bool autoRelease, float* const* parBloc) noexcept
 {
-    const V seuils = _mm256_loadu_pd (seuilsDb);
+    const V seuils = Voies4::charger (seuilsDb);
     if (autoRelease)
         interne::rejouer<Voies4, true> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
     else
