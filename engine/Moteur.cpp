@@ -373,6 +373,27 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
             ecrire (droite + i, Voies2::fois (charger (droite + i, deux), g), deux);
     };
 
+    // Without the filter, four lanes do the block's groups of four in one pass;
+    // the rest (fewer than four samples) goes below.
+    if constexpr (! Filtre)
+        if (large && n >= 4)
+        {
+            const int m = n - n % 4;
+            quatreVoies::Enveloppes etats{Voies2::premier (env.gp), Voies2::premier (env.gs), Voies2::premier (env.ga),
+                                          Voies2::premier (env.go)};
+            const quatreVoies::Passe p{c.thresholdDb,    c.slope,          c.kneeDb, c.makeUpDb, c.mix,          R, A,
+                                       autoSlowRiseCoef, autoSlowFallCoef, Auto,     Ecrire,     detectionExacte};
+            quatreVoies::passe (gauche, Stereo ? droite : nullptr, m, p, etats);
+            env.gp = Voies2::bas (etats.gp);
+            env.gs = Voies2::bas (etats.gs);
+            env.ga = Voies2::bas (etats.ga);
+            env.go = Voies2::bas (etats.go);
+            gauche += m;
+            if constexpr (Stereo)
+                droite += m;
+            n -= m;
+        }
+
     // The block in slices small enough for two arrays on the stack, each slice in
     // three passes. The target reductions depend on the input only and the output
     // gains on the reductions already known: those two passes go two or four

@@ -200,7 +200,91 @@ namespace
                        }
                    });
     }
+    // The two-lane operations, in this unit's own name: the envelopes built here
+    // have internal linkage, like everything else of this unit.
+    struct Voies2Ici : vec::Voies2
+    {
+    };
+
+    template <bool Stereo, bool Auto, bool Ecrire, bool Exacte>
+    void passeDe (float* gauche, float* droite, int groupes, const CourbeDe<Voies4>& courbe, const GainDe<Voies4>& gain,
+                  EnveloppesDe<Voies2Ici, Auto, true>& etats) noexcept
+    {
+        using O = Voies2Ici;
+        EnveloppesDe<O, Auto, true> env = etats;
+        auto cibleDe = [&] (int k, double* e) CORVELLE_EN_LIGNE
+        {
+            V niveau = valeurAbsolue (charger (gauche + 4 * k));
+            if constexpr (Stereo)
+                niveau = Voies4::maxi (valeurAbsolue (charger (droite + 4 * k)), niveau);
+            Voies4::ranger (e, courbe.cible (niveau, Exacte));
+        };
+        auto sortieDe = [&] (int k, V reduction) CORVELLE_EN_LIGNE
+        {
+            const V g = gain (reduction);
+            multiplier (gauche + 4 * k, g);
+            if constexpr (Stereo)
+                multiplier (droite + 4 * k, g);
+        };
+
+        // The four reductions of a group put together in registers: a store of
+        // four doubles read back as one vector would wait for the stores to retire.
+        auto ensemble = [] (typename O::V r0, typename O::V r1, typename O::V r2, typename O::V r3) CORVELLE_EN_LIGNE
+        {
+#if CORVELLE_AVX2
+            return _mm256_set_m128d (_mm_unpacklo_pd (r2, r3), _mm_unpacklo_pd (r0, r1));
+#else
+            return V{r0[0], r1[0], r2[0], r3[0]};
+#endif
+        };
+        alignas (32) double e[2][4];
+        V precedente{};
+        cibleDe (0, e[0]);
+        for (int k = 0; k < groupes; ++k)
+        {
+            if (k + 1 < groupes)
+                cibleDe (k + 1, e[(k + 1) & 1]);
+            const double* ek = e[k & 1];
+            const auto r0 = env.pas (O::chargerUn (ek));
+            const auto r1 = env.pas (O::chargerUn (ek + 1));
+            const auto r2 = env.pas (O::chargerUn (ek + 2));
+            const auto r3 = env.pas (O::chargerUn (ek + 3));
+            if constexpr (Ecrire)
+                if (k > 0)
+                    sortieDe (k - 1, precedente);
+            precedente = ensemble (r0, r1, r2, r3);
+        }
+        if constexpr (Ecrire)
+            if (groupes > 0)
+                sortieDe (groupes - 1, precedente);
+        etats = env;
+    }
 } // namespace
+
+void passe (float* gauche, float* droite, int n, const Passe& p, Enveloppes& etats) noexcept
+{
+    const CourbeDe<Voies4> courbe (p.thresholdDb, p.slope, p.kneeDb);
+    const GainDe<Voies4> gain (p.makeUpDb, p.mix);
+    auto avec = [&]<bool Auto>() CORVELLE_EN_LIGNE
+    {
+        using O = Voies2Ici;
+        EnveloppesDe<O, Auto, true> env{O::bas (etats.gp), O::bas (etats.gs), O::bas (etats.ga), O::bas (etats.go),
+                                        O::val (p.R),      O::val (p.A),      O::val (p.monte),  O::val (p.descend)};
+        auto lancer = [&]<bool Ecrire, bool Exacte>() CORVELLE_EN_LIGNE
+        {
+            if (droite != nullptr)
+                passeDe<true, Auto, Ecrire, Exacte> (gauche, droite, n / 4, courbe, gain, env);
+            else
+                passeDe<false, Auto, Ecrire, Exacte> (gauche, nullptr, n / 4, courbe, gain, env);
+        };
+        if (p.ecrire)
+            p.exacte ? lancer.template operator()<true, true>() : lancer.template operator()<true, false>();
+        else
+            p.exacte ? lancer.template operator()<false, true>() : lancer.template operator()<false, false>();
+        etats = {O::premier (env.gp), O::premier (env.gs), O::premier (env.ga), O::premier (env.go)};
+    };
+    p.autoRelease ? avec.template operator()<true>() : avec.template operator()<false>();
+}
 
 void enDb (double* niveaux, int n, bool exacte) noexcept
 {
