@@ -4,6 +4,8 @@
 #   --tsan          ThreadSanitizer build (build-tsan/)
 #   --fuzz SECONDS  run each libFuzzer target for SECONDS instead of the normal
 #                   suite's short run (10 s); 0 leaves the fuzzers out
+#   --arm64         the engine and its tests cross-built for 64-bit ARM (build-arm64/),
+#                   run under qemu-user; nothing else
 #   PLUGINVAL=FILE  (environment) also run pluginval, an outside plug-in
 #                   validator, on the built VST3 and LV2; without it the
 #                   Pluginval.* tests report themselves skipped
@@ -22,11 +24,23 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --asan) mode=asan ;;
         --tsan) mode=tsan ;;
+        --arm64) mode=arm64 ;;
         --fuzz) fuzz="${2:?--fuzz needs a number of seconds}"; shift ;;
         *) echo "test.sh: unknown option $1" >&2; exit 2 ;;
     esac
     shift
 done
+
+if [ "$mode" = arm64 ]; then
+    ./scripts/deps.sh --arm64
+    build="$racine/build-arm64"
+    # These machines have no binfmt handler: the toolchain file makes ctest run
+    # each test program as qemu-aarch64-static -L /usr/aarch64-linux-gnu PROGRAM.
+    export CORVELLE_CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$racine/cmake/aarch64-linux-gnu.cmake -DCORVELLE_ENGINE_ONLY=ON -DCORVELLE_BENCH=OFF"
+    CORVELLE_BUILD_DIR="$build" ./scripts/build.sh engine_tests
+    ctest --test-dir "$build" --output-on-failure --timeout 600
+    exit 0
+fi
 
 ./scripts/deps.sh
 

@@ -15,7 +15,7 @@ namespace
     using namespace interne;
 
     // Read once when the library loads, never on the audio thread.
-    const bool avx2 = interne::quatreVoies::disponibles();
+    const bool quatreDisponibles = interne::quatreVoies::disponibles();
 
     constexpr double LIMITE_CRANS = 1e9; // values are limited to this before snapping
 
@@ -51,12 +51,16 @@ namespace
     }
 } // namespace
 
-// Here, in a unit built for the baseline instruction set: the answer decides
-// whether the AVX2 unit may run at all.
+// Here, in a unit built for the baseline instruction set: on x86-64 the answer
+// decides whether the AVX2 unit may run at all.
 bool interne::quatreVoies::disponibles() noexcept
 {
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
+#else
+    return true; // the generic four-lane vectors run on every processor
+#endif
 }
 
 int crantLePlusProche (double value, const float* table, int n) noexcept
@@ -316,12 +320,12 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     const Courbe c = current;
     const CourbeV courbe (c.thresholdDb, c.slope, c.kneeDb);
     const GainDe<Voies2> gain (c.makeUpDb, c.mix);
-    const bool large = quatreVoies && avx2;
+    const bool large = quatreVoies && quatreDisponibles;
 
     // Envelopes in the low lane of a register each, where they stay for the whole loop.
     // This loop waits on the envelopes' chain: the choice form shortens it.
     EnveloppesV<Auto, true> env{
-        _mm_set_sd (grPeak),    _mm_set_sd (grSlow),   _mm_set_sd (grAuto), _mm_set_sd (grOut), val (R), val (A),
+        Voies2::bas (grPeak),   Voies2::bas (grSlow),  Voies2::bas (grAuto), Voies2::bas (grOut), val (R), val (A),
         val (autoSlowRiseCoef), val (autoSlowFallCoef)};
 
     const PasseHaut f = Filtre ? hpf[hpfIndex] : PasseHaut{};
@@ -330,20 +334,8 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     auto enveloppes = [&] (V e) CORVELLE_EN_LIGNE { return env.pas (e); };
 
     // Input samples i and i + 1 (or i alone when deux is false) widened to doubles.
-    auto charger = [] (const float* p, bool deux) CORVELLE_EN_LIGNE
-    {
-        if (deux)
-            return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
-        return _mm_set_sd ((double)*p);
-    };
-    auto ecrire = [] (float* p, V x, bool deux) CORVELLE_EN_LIGNE
-    {
-        const __m128 f = _mm_cvtpd_ps (x);
-        if (deux)
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (f));
-        else
-            *p = _mm_cvtss_f32 (f);
-    };
+    auto charger = [] (const float* p, bool deux) CORVELLE_EN_LIGNE { return Voies2::flottants (p, deux ? 2 : 1); };
+    auto ecrire = [] (float* p, V x, bool deux) CORVELLE_EN_LIGNE { Voies2::versFlottants (p, x, deux ? 2 : 1); };
 
     // Detector levels of samples i and i + 1: the louder channel, after its
     // filter when one is on.
@@ -359,15 +351,15 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
                 if constexpr (Stereo)
                     hd[k] = f (d[i + k], s1d, s2d);
             }
-            niveau = valeurAbsolue (_mm_set_pd (h[1], h[0]));
+            niveau = valeurAbsolue (Voies2::charger (h));
             if constexpr (Stereo)
-                niveau = _mm_max_pd (valeurAbsolue (_mm_set_pd (hd[1], hd[0])), niveau);
+                niveau = Voies2::maxi (valeurAbsolue (Voies2::charger (hd)), niveau);
         }
         else
         {
             niveau = valeurAbsolue (charger (g + i, deux));
             if constexpr (Stereo)
-                niveau = _mm_max_pd (valeurAbsolue (charger (d + i, deux)), niveau);
+                niveau = Voies2::maxi (valeurAbsolue (charger (d + i, deux)), niveau);
         }
         return niveau;
     };
@@ -376,10 +368,31 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     auto appliquer = [&] (int i, V reductionDb, bool deux) CORVELLE_EN_LIGNE
     {
         const V g = gain (reductionDb);
-        ecrire (gauche + i, _mm_mul_pd (charger (gauche + i, deux), g), deux);
+        ecrire (gauche + i, Voies2::fois (charger (gauche + i, deux), g), deux);
         if constexpr (Stereo)
-            ecrire (droite + i, _mm_mul_pd (charger (droite + i, deux), g), deux);
+            ecrire (droite + i, Voies2::fois (charger (droite + i, deux), g), deux);
     };
+
+    // Without the filter, four lanes do the block's groups of four in one pass;
+    // the rest (fewer than four samples) goes below.
+    if constexpr (! Filtre)
+        if (large && n >= 4)
+        {
+            const int m = n - n % 4;
+            quatreVoies::Enveloppes etats{Voies2::premier (env.gp), Voies2::premier (env.gs), Voies2::premier (env.ga),
+                                          Voies2::premier (env.go)};
+            const quatreVoies::Passe p{c.thresholdDb,    c.slope,          c.kneeDb, c.makeUpDb, c.mix,          R, A,
+                                       autoSlowRiseCoef, autoSlowFallCoef, Auto,     Ecrire,     detectionExacte};
+            quatreVoies::passe (gauche, Stereo ? droite : nullptr, m, p, etats);
+            env.gp = Voies2::bas (etats.gp);
+            env.gs = Voies2::bas (etats.gs);
+            env.ga = Voies2::bas (etats.ga);
+            env.go = Voies2::bas (etats.go);
+            gauche += m;
+            if constexpr (Stereo)
+                droite += m;
+            n -= m;
+        }
 
     // The block in slices small enough for two arrays on the stack, each slice in
     // three passes. The target reductions depend on the input only and the output
@@ -402,18 +415,18 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
         else if (large)
         {
             for (int p = 0; p < paires; ++p)
-                _mm_store_pd (e + 2 * p, niveaux (g, d, 2 * p, true));
+                Voies2::ranger (e + 2 * p, niveaux (g, d, 2 * p, true));
             interne::quatreVoies::reductions (e, 2 * paires, c.thresholdDb, c.slope, c.kneeDb, detectionExacte);
         }
         else
             for (int p = 0; p < paires; ++p)
-                _mm_store_pd (e + 2 * p, courbe.cible (niveaux (g, d, 2 * p, true), detectionExacte));
+                Voies2::ranger (e + 2 * p, courbe.cible (niveaux (g, d, 2 * p, true), detectionExacte));
 
         // 2. Envelopes and attack smoothing, in order: the gain reduction applied.
         for (int p = 0; p < paires; ++p)
         {
-            _mm_store_sd (reduction + 2 * p, enveloppes (_mm_load_sd (e + 2 * p)));
-            _mm_store_sd (reduction + 2 * p + 1, enveloppes (_mm_load_sd (e + 2 * p + 1)));
+            Voies2::rangerUn (reduction + 2 * p, enveloppes (Voies2::chargerUn (e + 2 * p)));
+            Voies2::rangerUn (reduction + 2 * p + 1, enveloppes (Voies2::chargerUn (e + 2 * p + 1)));
         }
 
         // 3. Output.
@@ -423,7 +436,7 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
                 interne::quatreVoies::appliquer (g, d, reduction, 2 * paires, c.makeUpDb, c.mix);
             else
                 for (int p = 0; p < paires; ++p)
-                    appliquer (debut + 2 * p, _mm_load_pd (reduction + 2 * p), true);
+                    appliquer (debut + 2 * p, Voies2::charger (reduction + 2 * p), true);
         }
     }
     if (n % 2 != 0) // the last sample of an odd block, on its own
@@ -433,10 +446,10 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
             appliquer (n - 1, go1, false);
     }
 
-    grPeak = _mm_cvtsd_f64 (env.gp);
-    grSlow = _mm_cvtsd_f64 (env.gs);
-    grAuto = _mm_cvtsd_f64 (env.ga);
-    grOut = _mm_cvtsd_f64 (env.go);
+    grPeak = Voies2::premier (env.gp);
+    grSlow = Voies2::premier (env.gs);
+    grAuto = Voies2::premier (env.ga);
+    grOut = Voies2::premier (env.go);
     if constexpr (Filtre)
     {
         ic1[0] = s1g;

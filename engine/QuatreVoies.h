@@ -28,6 +28,30 @@ void reductions (double* niveaux, int n, double thresholdDb, double slope, doubl
 void cibles (const float* gauche, const float* droite, double* e, int n, double thresholdDb, double slope, double kneeDb,
              bool exacte) noexcept;
 
+// The engine's four followers, handed from one unit to the other.
+struct Enveloppes
+{
+    double gp, gs, ga, go;
+};
+
+// What one pass needs besides the samples: the curve, the output, the envelopes'
+// coefficients.
+struct Passe
+{
+    double thresholdDb, slope, kneeDb, makeUpDb, mix;
+    double R, A, monte, descend;
+    bool autoRelease, ecrire, exacte;
+};
+
+// The whole pass over n samples (a multiple of four) of one or two channels
+// (droite may be null), without the side-chain filter: target reductions, the
+// envelopes sample by sample, the output. The three stages run on different
+// groups of four samples in one loop (the target reductions of the next group
+// and the output of the previous one beside the envelopes of this one), so that
+// the processor fills the envelopes' waits with the rest. The same doubles as
+// the three passes one after the other.
+void passe (float* gauche, float* droite, int n, const Passe& p, Enveloppes& env) noexcept;
+
 // Applies the output gain of n gain reductions (dB) to n samples of one or two
 // channels (droite may be null): make-up on the wet part, mix with the dry.
 void appliquer (float* gauche, float* droite, const double* reductionDb, int n, double makeUpDb, double mix) noexcept;

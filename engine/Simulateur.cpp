@@ -40,13 +40,14 @@ Simulateur::Simulateur (const float* const* canaux, int nbCanaux, int n, double 
             for (int i = debut; i < fin; ++i)
             {
                 const double xg = canaux[0][i];
-                V niveau = vec::valeurAbsolue (_mm_set_sd (filtre ? f (xg, s1[0], s2[0]) : xg));
+                V niveau = vec::valeurAbsolue (vec::Voies2::bas (filtre ? f (xg, s1[0], s2[0]) : xg));
                 if (stereo)
                 {
                     const double xd = canaux[1][i];
-                    niveau = _mm_max_pd (vec::valeurAbsolue (_mm_set_sd (filtre ? f (xd, s1[1], s2[1]) : xd)), niveau);
+                    niveau =
+                        vec::Voies2::maxi (vec::valeurAbsolue (vec::Voies2::bas (filtre ? f (xd, s1[1], s2[1]) : xd)), niveau);
                 }
-                *sortie++ = _mm_cvtsd_f64 (niveau);
+                *sortie++ = vec::Voies2::premier (niveau);
             }
             for (int c = 0; c < 2; ++c)
                 nettoyerEtatsFiltre (s1[c], s2[c]);
@@ -67,11 +68,11 @@ Simulateur::Simulateur (const float* const* canaux, int nbCanaux, int n, double 
     {
         double* p = niveauxDb.data() + i;
         const bool deux = i + 1 < total;
-        const V db = CourbeV::niveauDb (deux ? _mm_loadu_pd (p) : _mm_load_sd (p), exacte);
+        const V db = CourbeV::niveauDb (deux ? vec::Voies2::charger (p) : vec::Voies2::chargerUn (p), exacte);
         if (deux)
-            _mm_storeu_pd (p, db);
+            vec::Voies2::ranger (p, db);
         else
-            _mm_store_sd (p, db);
+            vec::Voies2::rangerUn (p, db);
     }
 }
 
@@ -118,7 +119,7 @@ void Simulateur::reductions (const float* seuils, int nombre, float* const* parB
                                        sorties);
         return;
     }
-    const V deux = _mm_set_pd (nets4[1], nets4[0]);
+    const V deux = vec::Voies2::charger (nets4);
     if (autoRelease)
         rejouer<vec::Voies2, true> (niveauxDb.data(), longueur, bloc, deux, pente, genou, R, A, monte, descend, sorties);
     else

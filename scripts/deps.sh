@@ -3,6 +3,8 @@
 # root). Only what is missing is installed.
 #   deps.sh           what building, running and testing need
 #   deps.sh --bench   also what the side-by-side benchmark against peer compressors needs
+#   deps.sh --arm64   also the 64-bit ARM cross compiler, the arm64 libraries of the
+#                     engine's tests and qemu to run them (test.sh --arm64)
 set -euo pipefail
 paquets=(
     build-essential cmake ninja-build ccache pkg-config
@@ -17,10 +19,28 @@ paquets=(
     python3 python3-fonttools python3-numpy python3-pil
     clang libclang-rt-14-dev
 )
+sudo_si_besoin=()
+[ "$(id -u)" -eq 0 ] || sudo_si_besoin=(sudo)
+bench=0 arm64=0
+for option in "$@"; do
+    case "$option" in
+        --bench) bench=1 ;;
+        --arm64) arm64=1 ;;
+        *) echo "deps.sh: unknown option $option" >&2; exit 2 ;;
+    esac
+done
+# `deps.sh --arm64`: the cross compiler, the arm64 multiarch libraries and qemu-user.
+if [ "$arm64" = 1 ]; then
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        "${sudo_si_besoin[@]}" dpkg --add-architecture arm64
+        "${sudo_si_besoin[@]}" apt-get update -qq
+    fi
+    paquets+=(g++-aarch64-linux-gnu qemu-user-static libgtest-dev:arm64)
+fi
 # `deps.sh --bench`: also the peer LV2 compressors and the tools of the side-by-side benchmark.
-if [ "${1:-}" = "--bench" ]; then
+if [ "$bench" = 1 ]; then
     paquets+=(lsp-plugins-lv2 zam-plugins calf-plugins x42-plugins ardour-lv2-plugins invada-studio-plugins-lv2 swh-lv2
-              hyperfine sox valgrind)
+              hyperfine sox valgrind lilv-utils liblilv-dev lv2-dev libsndfile1-dev pkg-config)
 fi
 manquants=()
 for p in "${paquets[@]}"; do
@@ -28,8 +48,6 @@ for p in "${paquets[@]}"; do
 done
 [ ${#manquants[@]} -eq 0 ] && exit 0
 echo "Installing: ${manquants[*]}"
-sudo_si_besoin=()
-[ "$(id -u)" -eq 0 ] || sudo_si_besoin=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_si_besoin[@]}" apt-get update -qq || true
 "${sudo_si_besoin[@]}" apt-get install -y --no-install-recommends "${manquants[@]}"

@@ -457,8 +457,8 @@ TEST (Vecteurs, LogarithmeEtExponentielle)
         const double x[2] = {i < 1000 ? 1.0 + (i - 500) * 1e-9 : std::pow (10.0, u (gen)), std::pow (10.0, u (gen))};
         const double y[2] = {-15.0 + 2.5 * (u (gen) + 7.0), -15.0 + 2.5 * (u (gen) + 7.0)}; // -120 .. +20 dB
         double l[2], e[2];
-        _mm_storeu_pd (l, logarithme (_mm_loadu_pd (x)));
-        _mm_storeu_pd (e, exponentielle (_mm_loadu_pd (y)));
+        Voies2::ranger (l, logarithme (Voies2::charger (x)));
+        Voies2::ranger (e, exponentielle (Voies2::charger (y)));
         for (int k = 0; k < 2; ++k)
         {
             const double exact = std::log (x[k]);
@@ -470,7 +470,8 @@ TEST (Vecteurs, LogarithmeEtExponentielle)
     EXPECT_LE (pireLog, 1.0);
     EXPECT_LT (pireExp, 1e-14);
     double l[2];
-    _mm_storeu_pd (l, logarithme (_mm_set_pd (INFINITY, 1.0)));
+    const double unEtInfini[2] = {1.0, INFINITY};
+    Voies2::ranger (l, logarithme (Voies2::charger (unEtInfini)));
     EXPECT_EQ (l[0], 0.0);
     EXPECT_GT (l[1], 700.0); // +inf input: far above any threshold
 }
