@@ -570,12 +570,13 @@ Image peindreVitre (const Scene& scene)
 
 namespace
 {
-    void preparerCache (CacheEcran& cache, const Image& fond, const Image& devant, int echelle)
+    void preparerCache (CacheEcran& cache, const Image& fond, const Image& devant, float echelle)
     {
         if (cache.source == fond.getPixelData() && cache.echelle == echelle)
             return;
         cache = {};
-        const int w = fond.getWidth() / 2, h = fond.getHeight() / 2;
+        const int w = juce::roundToInt ((float)fond.getWidth() * echelle / 2.0f);
+        const int h = juce::roundToInt ((float)fond.getHeight() * echelle / 2.0f);
         auto reduire = [w, h] (const Image& source, Image::PixelFormat format)
         {
             Image copie (format, w, h, true, juce::SoftwareImageType());
@@ -603,21 +604,31 @@ void dessinerPlaque (juce::Graphics& g, const Image& fond, const Image& devant, 
     g.setOpacity (1.0f);
 
     const float physique = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int echelle = physique == 1.0f ? 1 : 0;
-    const bool copies = cache != nullptr && echelle != 0 && fond.isValid() && fond.getWidth() == 2 * plaque.getWidth() &&
-                        fond.getHeight() == 2 * plaque.getHeight() && fond.getWidth() > 1 && fond.getHeight() > 1;
+    const bool copies = cache != nullptr && physique > 0.0f && physique < 2.0f && fond.isValid() &&
+                        fond.getWidth() == 2 * plaque.getWidth() && fond.getHeight() == 2 * plaque.getHeight() &&
+                        fond.getWidth() > 1 && fond.getHeight() > 1;
     if (copies)
-        preparerCache (*cache, fond, devant, echelle);
+        preparerCache (*cache, fond, devant, physique);
     const Image& dessous = copies ? cache->fond : fond;
     const Image& dessus = copies ? cache->devant : devant;
 
+    // A copy maps one of its pixels to one physical pixel (its last row or
+    // column may hang over the faceplate's edge by less than a pixel).
+    auto poser = [&] (const Image& image)
+    {
+        if (copies && physique != 1.0f)
+            g.drawImageTransformed (
+                image, AffineTransform::scale (1.0f / physique).translated ((float)plaque.getX(), (float)plaque.getY()));
+        else
+            g.drawImage (image, plaque.toFloat());
+    };
     if (dessous.isValid())
-        g.drawImage (dessous, plaque.toFloat());
+        poser (dessous);
     aiguilleVu (g, vuGauche.toFloat(), reduction);
     aiguilleVu (g, vuDroit.toFloat(), reduction);
     g.setOpacity (1.0f);
     if (dessus.isValid())
-        g.drawImage (dessus, plaque.toFloat());
+        poser (dessus);
 }
 
 Images construire (const Scene& scene)

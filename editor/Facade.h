@@ -95,15 +95,16 @@ void vieillir (juce::Image& fond, const juce::Image& impression, const Usure& us
 void peindreMateriel (juce::Image& fond, const Scene& scene, juce::Random& alea); // screws, marks, badge, VU dials
 juce::Image peindreVitre (const Scene& scene);
 
-// Half-scale copies of the two images for a display with one physical pixel
-// per logical pixel, made on the first paint after a build: their blit gives
-// the pixels that resampling the 2x images on every frame gives, at a fraction
-// of the cost. On a 2x display the images are drawn directly (one to one).
+// Copies of the two 2x images at the size they land on when that is smaller
+// (one physical pixel per window pixel at 100 %, 1.5 at 150 % on such a
+// display), made on the first paint after a build: their blit gives the pixels
+// that resampling the 2x images on every frame gives, at a fraction of the cost.
+// From 2 physical pixels per faceplate pixel up, the images are drawn directly.
 struct CacheEcran
 {
     juce::Image fond, devant;
     const juce::ImagePixelData* source = nullptr; // the imageFond they were made from
-    int echelle = 0;                              // the display scale they were made for
+    float echelle = 0.0f;                         // physical px per faceplate px they were made for
 };
 
 // Blits the faceplate into `plaque` (window coordinates) clipped to its rounded
