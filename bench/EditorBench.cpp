@@ -37,13 +37,24 @@ void repeindre (juce::Component& c, juce::Image& image, float echelle)
     c.paintEntireComponent (g, true);
 }
 
+// The first component of type T in the window (the controls sit in the
+// picture component the window scales).
+template <typename T> T* premier (juce::Component& parent)
+{
+    for (auto* enfant : parent.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (enfant))
+            return t;
+        if (auto* t = premier<T> (*enfant))
+            return t;
+    }
+    return nullptr;
+}
+
 juce::Component* premierBouton()
 {
-    // The first child after the tooltip window is THRESHOLD.
-    for (auto* enfant : fenetre().editeur->getChildren())
-        if (dynamic_cast<CorvelleEditor::Bouton*> (enfant) != nullptr)
-            return enfant;
-    return nullptr;
+    // The first knob is THRESHOLD.
+    return premier<CorvelleEditor::Bouton> (*fenetre().editeur);
 }
 
 void BM_RepeintBouton (benchmark::State& state)
@@ -65,10 +76,7 @@ namespace
 // The Auto button while listening: glow, gradient face, progress bar and label.
 void BM_RepeintBoutonAuto (benchmark::State& state)
 {
-    CorvelleEditor::BoutonAuto* bouton = nullptr;
-    for (auto* enfant : fenetre().editeur->getChildren())
-        if (auto* b = dynamic_cast<CorvelleEditor::BoutonAuto*> (enfant))
-            bouton = b;
+    auto* bouton = premier<CorvelleEditor::BoutonAuto> (*fenetre().editeur);
     bouton->etatAffiche = tormise::autoreglage::Auto::ecoute;
     bouton->libelle = CorvelleEditor::BoutonAuto::libellePour (bouton->etatAffiche, 1, 2);
     bouton->progression = 0.5f;

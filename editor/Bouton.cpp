@@ -114,6 +114,12 @@ void CorvelleEditor::Bouton::resized()
     curseur.setBounds (28, 20, 71, 71);
 }
 
+void CorvelleEditor::Bouton::setTooltip (const juce::String& texte)
+{
+    SettableTooltipClient::setTooltip (texte);
+    curseur.setTooltip (texte); // the slider is what lies under the mouse
+}
+
 float CorvelleEditor::Bouton::angleDe (double valeur)
 {
     return corvelle::angleBouton (curseur.valueToProportionOfLength (valeur));

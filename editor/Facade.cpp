@@ -21,17 +21,19 @@ namespace facade
 namespace
 {
     constexpr float deuxPi = juce::MathConstants<float>::twoPi;
-    constexpr float echelle = 2.0f; // image px per faceplate px
+    constexpr float stries = 2.0f; // brushing streaks per faceplate px, whatever the image scale
 
-    Image imageVide (int W, int H)
+    // A W × H faceplate at `echelle` image px per faceplate px.
+    Image imageVide (int W, int H, float echelle)
     {
-        return Image (Image::ARGB, 2 * W, 2 * H, true, juce::SoftwareImageType());
+        return Image (Image::ARGB, juce::roundToInt (echelle * (float)W), juce::roundToInt (echelle * (float)H), true,
+                      juce::SoftwareImageType());
     }
 
-    // A context drawing in faceplate px on a 2W × 2H image.
+    // A context drawing in faceplate px on an image `echelle` times larger.
     struct Contexte
     {
-        explicit Contexte (Image& image)
+        Contexte (Image& image, float echelle)
             : g (image)
         {
             g.addTransform (AffineTransform::scale (echelle));
@@ -111,10 +113,10 @@ std::array<Point<float>, 4> vis (float W, float H)
 }
 
 //==============================================================================
-Image peindreBase (int W, int H)
+Image peindreBase (int W, int H, float echelle)
 {
-    auto image = imageVide (W, H);
-    Contexte c (image);
+    auto image = imageVide (W, H, echelle);
+    Contexte c (image, echelle);
     auto& g = c.g;
     const float w = (float)W, h = (float)H;
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -152,8 +154,8 @@ Image peindreBase (int W, int H)
 
 Image peindreImpression (int W, int H, const Scene& scene)
 {
-    auto image = imageVide (W, H);
-    Contexte c (image);
+    auto image = imageVide (W, H, scene.echelle);
+    Contexte c (image, scene.echelle);
     auto& g = c.g;
     const auto gauche = juce::Justification::centredLeft;
 
@@ -184,7 +186,7 @@ Usure preparerUsure (float W, float H, const Boutons& boutons, juce::Random& ale
     Usure u{Fbm (W, H, 3, 4, 5), Fbm (W, H, 21, 22, 23), Fbm (W, H, 31, 32, 33), Bruit (W, H, 1.4f, 13), {}, {}, {}};
 
     juce::Random lignes (12);
-    u.stries.resize ((size_t)std::max (0, (int)(echelle * H)));
+    u.stries.resize ((size_t)std::max (0, (int)(stries * H)));
     for (auto& s : u.stries)
         s = lignes.nextFloat();
 
@@ -212,7 +214,7 @@ namespace
         const float* l1 = nullptr;
         float sy = 0.0f;
 
-        BruitBalaye (const Bruit& b, int largeurImage)
+        BruitBalaye (const Bruit& b, int largeurImage, float echelle)
             : bruit (b)
         {
             colonnes.resize ((size_t)largeurImage);
@@ -243,10 +245,10 @@ namespace
     {
         BruitBalaye grossier, moyen, fin;
 
-        FbmBalaye (const Fbm& f, int largeurImage)
-            : grossier (f.grossier, largeurImage)
-            , moyen (f.moyen, largeurImage)
-            , fin (f.fin, largeurImage)
+        FbmBalaye (const Fbm& f, int largeurImage, float echelle)
+            : grossier (f.grossier, largeurImage, echelle)
+            , moyen (f.moyen, largeurImage, echelle)
+            , fin (f.fin, largeurImage, echelle)
         {
         }
 
@@ -285,8 +287,10 @@ void vieillir (Image& fond, const Image& impression, const Usure& usure, float W
     Image::BitmapData dFond (fond, Image::BitmapData::readWrite);
     Image::BitmapData dImpression (impression, Image::BitmapData::readOnly);
 
-    FbmBalaye encre (usure.encre, largeur), metal (usure.metal, largeur), crasse (usure.crasse, largeur);
-    BruitBalaye grain (usure.grain, largeur);
+    const float echelle = (float)largeur / W; // image px per faceplate px
+    FbmBalaye encre (usure.encre, largeur, echelle), metal (usure.metal, largeur, echelle),
+        crasse (usure.crasse, largeur, echelle);
+    BruitBalaye grain (usure.grain, largeur, echelle);
 
     std::vector<float> xs ((size_t)largeur), bordX ((size_t)largeur);
     for (int c = 0; c < largeur; ++c)
@@ -309,7 +313,8 @@ void vieillir (Image& fond, const Image& impression, const Usure& usure, float W
         crasse.ligne (y);
         grain.ligne (y);
         const float bordY = std::min (y, H - y);
-        const float strie = (usure.stries[(size_t)r] - 0.5f) * 26.0f + 128.0f;
+        const auto ligneStrie = std::min (usure.stries.size() - 1, (size_t)std::max (0.0f, y * stries));
+        const float strie = (usure.stries[ligneStrie] - 0.5f) * 26.0f + 128.0f;
 
         // What can touch this row at all.
         anneaux.clear();
@@ -468,7 +473,7 @@ namespace
 
 void peindreMateriel (Image& fond, const Scene& scene, juce::Random& alea)
 {
-    Contexte c (fond);
+    Contexte c (fond, scene.echelle);
     auto& g = c.g;
     const float W = (float)scene.plaque.getWidth(), H = (float)scene.plaque.getHeight();
 
@@ -556,8 +561,8 @@ void peindreMateriel (Image& fond, const Scene& scene, juce::Random& alea)
 
 Image peindreVitre (const Scene& scene)
 {
-    auto image = imageVide (scene.plaque.getWidth(), scene.plaque.getHeight());
-    Contexte c (image);
+    auto image = imageVide (scene.plaque.getWidth(), scene.plaque.getHeight(), scene.echelle);
+    Contexte c (image, scene.echelle);
     devantVu (c.g, versPlaque (scene.vuGauche, scene.plaque), 11);
     devantVu (c.g, versPlaque (scene.vuDroit, scene.plaque), 23);
     return image;
@@ -565,12 +570,13 @@ Image peindreVitre (const Scene& scene)
 
 namespace
 {
-    void preparerCache (CacheEcran& cache, const Image& fond, const Image& devant, int echelle)
+    void preparerCache (CacheEcran& cache, const Image& fond, const Image& devant, float echelle)
     {
         if (cache.source == fond.getPixelData() && cache.echelle == echelle)
             return;
         cache = {};
-        const int w = fond.getWidth() / 2, h = fond.getHeight() / 2;
+        const int w = juce::roundToInt ((float)fond.getWidth() * echelle / 2.0f);
+        const int h = juce::roundToInt ((float)fond.getHeight() * echelle / 2.0f);
         auto reduire = [w, h] (const Image& source, Image::PixelFormat format)
         {
             Image copie (format, w, h, true, juce::SoftwareImageType());
@@ -598,21 +604,31 @@ void dessinerPlaque (juce::Graphics& g, const Image& fond, const Image& devant, 
     g.setOpacity (1.0f);
 
     const float physique = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int echelle = physique == 1.0f ? 1 : 0;
-    const bool copies = cache != nullptr && echelle != 0 && fond.isValid() && fond.getWidth() == 2 * plaque.getWidth() &&
-                        fond.getHeight() == 2 * plaque.getHeight() && fond.getWidth() > 1 && fond.getHeight() > 1;
+    const bool copies = cache != nullptr && physique > 0.0f && physique < 2.0f && fond.isValid() &&
+                        fond.getWidth() == 2 * plaque.getWidth() && fond.getHeight() == 2 * plaque.getHeight() &&
+                        fond.getWidth() > 1 && fond.getHeight() > 1;
     if (copies)
-        preparerCache (*cache, fond, devant, echelle);
+        preparerCache (*cache, fond, devant, physique);
     const Image& dessous = copies ? cache->fond : fond;
     const Image& dessus = copies ? cache->devant : devant;
 
+    // A copy maps one of its pixels to one physical pixel (its last row or
+    // column may hang over the faceplate's edge by less than a pixel).
+    auto poser = [&] (const Image& image)
+    {
+        if (copies && physique != 1.0f)
+            g.drawImageTransformed (
+                image, AffineTransform::scale (1.0f / physique).translated ((float)plaque.getX(), (float)plaque.getY()));
+        else
+            g.drawImage (image, plaque.toFloat());
+    };
     if (dessous.isValid())
-        g.drawImage (dessous, plaque.toFloat());
+        poser (dessous);
     aiguilleVu (g, vuGauche.toFloat(), reduction);
     aiguilleVu (g, vuDroit.toFloat(), reduction);
     g.setOpacity (1.0f);
     if (dessus.isValid())
-        g.drawImage (dessus, plaque.toFloat());
+        poser (dessus);
 }
 
 Images construire (const Scene& scene)
@@ -622,7 +638,7 @@ Images construire (const Scene& scene)
         return {};
 
     Images images;
-    images.fond = peindreBase (W, H);
+    images.fond = peindreBase (W, H, scene.echelle);
     juce::Random alea (7); // the scene generator, shared by the noise set-up and the marks
     {
         const auto impression = peindreImpression (W, H, scene);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The faceplate, rendered once at twice the logical resolution into two cached
-// images: the opaque aged faceplate with its VU dials, and a transparent layer
+// The faceplate, rendered once at twice the logical resolution (more for a
+// zoomed window on a dense display) into two cached images: the opaque aged faceplate with its VU dials, and a transparent layer
 // holding only the VU glass. Every random choice comes from fixed seeds, so the
 // same size always gives the same pixels.
 
@@ -60,7 +60,7 @@ struct Usure
     Fbm metal;                 // where the paint has worn through to bare metal
     Fbm crasse;                // how thick the grime is
     Bruit grain;               // the brushed metal's grain
-    std::vector<float> stries; // brushing streaks, one per image row
+    std::vector<float> stries; // brushing streaks, one per half faceplate px of height
     std::vector<Anneau> anneaux;
     std::vector<Frottement> frottements;
 };
@@ -75,11 +75,12 @@ struct Scene
     juce::Rectangle<int> vuGauche, vuDroit;
     Boutons boutons;
     std::function<void (juce::Graphics&)> graver;
+    float echelle = 2.0f; // image px per faceplate px (2 at 100 %, up to 4 for a zoomed dense display)
 };
 
 struct Images
 {
-    juce::Image fond;   // opaque faceplate, 2W × 2H
+    juce::Image fond;   // opaque faceplate, W × H times the scene's scale (2W × 2H at 100 %)
     juce::Image devant; // transparent, the two VU glass fronts
 };
 
@@ -87,22 +88,23 @@ struct Images
 Images construire (const Scene& scene);
 
 // The steps, in the order `construire` runs them (W × H the faceplate in px).
-juce::Image peindreBase (int W, int H);                           // picture, sheen, rack ears
+juce::Image peindreBase (int W, int H, float echelle = 2.0f);     // picture, sheen, rack ears
 juce::Image peindreImpression (int W, int H, const Scene& scene); // legends, title rule, engraved knobs
 Usure preparerUsure (float W, float H, const Boutons& boutons, juce::Random& scene);
 void vieillir (juce::Image& fond, const juce::Image& impression, const Usure& usure, float W, float H);
 void peindreMateriel (juce::Image& fond, const Scene& scene, juce::Random& alea); // screws, marks, badge, VU dials
 juce::Image peindreVitre (const Scene& scene);
 
-// Half-scale copies of the two images for a display with one physical pixel
-// per logical pixel, made on the first paint after a build: their blit gives
-// the pixels that resampling the 2x images on every frame gives, at a fraction
-// of the cost. On a 2x display the images are drawn directly (one to one).
+// Copies of the two 2x images at the size they land on when that is smaller
+// (one physical pixel per window pixel at 100 %, 1.5 at 150 % on such a
+// display), made on the first paint after a build: their blit gives the pixels
+// that resampling the 2x images on every frame gives, at a fraction of the cost.
+// From 2 physical pixels per faceplate pixel up, the images are drawn directly.
 struct CacheEcran
 {
     juce::Image fond, devant;
     const juce::ImagePixelData* source = nullptr; // the imageFond they were made from
-    int echelle = 0;                              // the display scale they were made for
+    float echelle = 0.0f;                         // physical px per faceplate px they were made for
 };
 
 // Blits the faceplate into `plaque` (window coordinates) clipped to its rounded

@@ -7,12 +7,14 @@
 #include "Outils.h"
 #include "Palette.h"
 #include "Plan.h"
+#include "Reglages.h"
 #include "Statut.h"
 #include "processor/Faits.h"
 
 #include <cmath>
 
 using corvelle::utf8;
+namespace reglages = corvelle::reglages;
 
 namespace
 {
@@ -26,7 +28,7 @@ std::function<juce::String (double)> lecture (const char* id)
 CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
     : AudioProcessorEditor (p)
     , processeur (p)
-    , bulles (this, 500)
+    , bulles (&contenu, 500)
     , suivi ([this] (bool sombre) { appliquerTheme (sombre); })
 {
     using Repere = Bouton::Repere;
@@ -76,7 +78,7 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
                                    "kick ne fait plus pomper le mix). Le son, lui, n'est pas filtr\xc3\xa9."));
     for (auto* b : {boutonThreshold.get(), boutonRatio.get(), boutonAttack.get(), boutonRelease.get(), boutonMakeUp.get(),
                     boutonMix.get(), boutonScHpf.get()})
-        addAndMakeVisible (*b);
+        contenu.addAndMakeVisible (*b);
 
     boutonAuto = std::make_unique<BoutonAuto> (processeur);
     boutonAuto->setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -84,11 +86,23 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
                                   "coute ta piste 6 secondes, puis r\xc3\xa8gle les "
                                   "boutons d'apr\xc3\xa8s le son. Clique encore pour revenir aux r\xc3\xa9glages d'avant."));
     boutonAuto->suivre();
-    addAndMakeVisible (*boutonAuto);
+    contenu.addAndMakeVisible (*boutonAuto);
+    addAndMakeVisible (contenu);
 
     messageAuto = processeur.autoReglage.message();
 
-    setSize (980, 503); // fixed: never resizable, no limits
+    // Resizable only through the zoom: 75 % to 200 % at the picture's aspect
+    // ratio, by the host or the corner, whose grip shows under the mouse.
+    setResizable (true, true);
+    setResizeLimits (tailleAuZoom (reglages::zoomMin).getWidth(), tailleAuZoom (reglages::zoomMin).getHeight(),
+                     tailleAuZoom (reglages::zoomMax).getWidth(), tailleAuZoom (reglages::zoomMax).getHeight());
+    getConstrainer()->setFixedAspectRatio (980.0 / 503.0);
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (&styleCoin);
+
+    zoomMemorise = reglages::lireZoom (reglages::fichier());
+    setSize (tailleAuZoom (zoomMemorise).getWidth(), tailleAuZoom (zoomMemorise).getHeight());
+    ticsDepuisZoom = -1;
     bulles.setLookAndFeel (&styleBulles);
     appliquerTheme (suivi.sombre);
 
@@ -99,7 +113,70 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
 CorvelleEditor::~CorvelleEditor()
 {
     stopTimer();
+    memoriserZoom();
     bulles.setLookAndFeel (nullptr); // styleBulles must not die while in use
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (nullptr); // the corner outlives styleCoin
+}
+
+juce::Rectangle<int> CorvelleEditor::tailleAuZoom (int pourcent)
+{
+    const int p = juce::jlimit (reglages::zoomMin, reglages::zoomMax, pourcent);
+    return {(980 * p + 50) / 100, (503 * p + 50) / 100}; // halves rounded up
+}
+
+float CorvelleEditor::echelleCouchesPour (float physique)
+{
+    if (! (physique > 2.0f)) // also a NaN
+        return 2.0f;
+    return std::min (4.0f, std::ceil (physique * 2.0f - 0.001f) / 2.0f);
+}
+
+int CorvelleEditor::zoomPourcent() const
+{
+    return juce::roundToInt (zoom * 100.0);
+}
+
+void CorvelleEditor::choisirZoom (int pourcent, bool memoriser)
+{
+    const auto taille = tailleAuZoom (pourcent);
+    setSize (taille.getWidth(), taille.getHeight());
+    if (memoriser)
+        memoriserZoom();
+    else
+        ticsDepuisZoom = -1;
+}
+
+void CorvelleEditor::memoriserZoom()
+{
+    if (ticsDepuisZoom < 0)
+        return;
+    ticsDepuisZoom = -1;
+    const int p = zoomPourcent();
+    if (p != zoomMemorise && reglages::ecrireZoom (reglages::fichier(), p))
+        zoomMemorise = p;
+}
+
+juce::PopupMenu CorvelleEditor::menuZoom() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Zoom");
+    for (int p : reglages::pasZoom)
+        menu.addItem (p, juce::String (p) + " %", true, p == zoomPourcent());
+    return menu;
+}
+
+void CorvelleEditor::Contenu::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+        return;
+    juce::Component::SafePointer<CorvelleEditor> fenetre (&editeur);
+    editeur.menuZoom().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                                      [fenetre] (int choix)
+                                      {
+                                          if (fenetre != nullptr && choix > 0)
+                                              fenetre->choisirZoom (choix);
+                                      });
 }
 
 CorvelleEditor::Bouton* CorvelleEditor::boutonDuPlan (int index) const
@@ -127,8 +204,30 @@ CorvelleEditor::Bouton* CorvelleEditor::boutonDuPlan (int index) const
 
 void CorvelleEditor::resized()
 {
+    // A size at the picture's aspect ratio within 75..200 % is a zoom (the menu,
+    // the corner, the host); any other frame is laid out at the current zoom.
+    const int largeur = getWidth(), hauteur = getHeight();
+    const double z = largeur / 980.0;
+    const bool auZoom = largeur >= tailleAuZoom (reglages::zoomMin).getWidth() &&
+                        largeur <= tailleAuZoom (reglages::zoomMax).getWidth() && std::abs (hauteur - 503.0 * z) <= 1.0;
+    if (auZoom && z != zoom)
+    {
+        zoom = z;
+        ticsDepuisZoom = 0;
+    }
+    contenu.setTransform (zoom == 1.0 ? juce::AffineTransform() : juce::AffineTransform::scale ((float)zoom));
+    if (auZoom)
+        contenu.setBounds (0, 0, 980, 503);
+    else
+        contenu.setBounds (0, 0, juce::roundToInt (largeur / zoom), juce::roundToInt (hauteur / zoom));
+    disposer();
+    AudioProcessorEditor::resized();
+}
+
+void CorvelleEditor::disposer()
+{
     using corvelle::auPlusPres;
-    const int W = getWidth();
+    const int W = contenu.getWidth();
 
     zoneTitre = {16, 12, W - 32, 36};
     zonePlaque = {16, 56, W - 32, auPlusPres ((W - 32) / 2.7142856)}; // 19:7
@@ -153,13 +252,16 @@ void CorvelleEditor::resized()
     }
     boutonAuto->setBounds (auPlusPres (X + Plan::boutonAuto.x - 72.0), auPlusPres (Y + Plan::boutonAuto.y - 15.0), 144, 30);
 
-    if (imageFond.isNull() || imageFond.getWidth() != 2 * zonePlaque.getWidth())
+    if (imageFond.isNull() || imageFond.getWidth() != juce::roundToInt (echelleCouches * (float)zonePlaque.getWidth()))
         construireFond();
 }
 
 void CorvelleEditor::timerCallback()
 {
     tic (juce::Time::getMillisecondCounterHiRes());
+    // A zoom set by dragging is written once it has rested half a second.
+    if (ticsDepuisZoom >= 0 && ++ticsDepuisZoom >= 15)
+        memoriserZoom();
 }
 
 void CorvelleEditor::tic (double maintenantMs)
@@ -185,7 +287,7 @@ void CorvelleEditor::tic (double maintenantMs)
     if (message != messageAuto)
     {
         messageAuto = message;
-        repaint (zoneStatut);
+        contenu.repaint (zoneStatut);
     }
 
     // Needles: a 100 ms follower of the engine's reduction; a late tick moves
@@ -193,7 +295,7 @@ void CorvelleEditor::tic (double maintenantMs)
     const float cible = processeur.moteur.reductionDb.load (std::memory_order_relaxed);
     reductionAffichee = corvelle::suivreAiguille (reductionAffichee, cible, (maintenantMs - dernierTic) / 1000.0);
     dernierTic = maintenantMs;
-    repaint (zoneVus.expanded (8).getIntersection (getLocalBounds()));
+    contenu.repaint (zoneVus.expanded (8).getIntersection (contenu.getLocalBounds()));
 }
 
 void CorvelleEditor::appliquerTheme (bool sombre)
@@ -225,8 +327,8 @@ void CorvelleEditor::construireFond()
 {
     // The aged faceplate and the glass layer, at twice the faceplate's size;
     // the knob legends are engraved into its print layer.
-    const facade::Scene scene{zonePlaque, zoneVuGauche, zoneVuDroit, Plan::boutons,
-                              [this] (juce::Graphics& g) { graverLegendes (g); }};
+    const facade::Scene scene{
+        zonePlaque, zoneVuGauche, zoneVuDroit, Plan::boutons, [this] (juce::Graphics& g) { graverLegendes (g); }, echelleCouches};
     auto images = facade::construire (scene);
     imageFond = images.fond;
     imageDevant = images.devant;
@@ -234,7 +336,21 @@ void CorvelleEditor::construireFond()
 
 void CorvelleEditor::paint (juce::Graphics& g)
 {
+    // Under the scaled picture: only the rounding sliver at its right and bottom edges shows.
+    g.fillAll (paletteActuelle->fond);
+}
+
+void CorvelleEditor::dessiner (juce::Graphics& g)
+{
     const auto& palette = *paletteActuelle;
+
+    // The layers are built for the pixels they land on (zoom times display scale).
+    const float voulue = echelleCouchesPour (g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (voulue != echelleCouches && ! zonePlaque.isEmpty())
+    {
+        echelleCouches = voulue;
+        construireFond();
+    }
 
     g.fillAll (palette.fond);
 

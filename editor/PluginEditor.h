@@ -1,8 +1,10 @@
 #pragma once
 
-// The plug-in window: a fixed 980 x 503 px console faceplate with seven knobs,
-// two VU meters, the Auto button and a status line, in a dark or light theme
-// that follows the operating system.
+// The plug-in window: a 980 x 503 px console faceplate with seven knobs, two VU
+// meters, the Auto button and a status line, in a dark or light theme that
+// follows the operating system. The whole picture zooms from 75 % to 200 % at a
+// fixed aspect ratio (a right-click menu, the resize corner or the host), and
+// the zoom the user last chose is remembered per user.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,8 +36,24 @@ public:
     void appliquerTheme (bool sombre);
 
     // Builds the cached faceplate `imageFond` and the glass layer `imageDevant`
-    // at twice the faceplate's size.
+    // at `echelleCouches` times the faceplate's size.
     void construireFond();
+
+    // Zooms the window to `pourcent` (limited to 75..200): the editor takes
+    // round(980 z) x round(503 z) px and the picture inside is scaled as one.
+    // `memoriser` also writes it to the user's settings file.
+    void choisirZoom (int pourcent, bool memoriser = true);
+
+    // The zoom shown, in percent (rounded when the resize corner set a zoom between steps).
+    int zoomPourcent() const;
+
+    // The window size at `pourcent`: 980 and 503 times the zoom, halves rounded up.
+    static juce::Rectangle<int> tailleAuZoom (int pourcent);
+
+    // The image scale the faceplate layers are built for, given the physical
+    // pixels per window pixel of the display and zoom: never below 2, rounded up
+    // to a half, at most 4.
+    static float echelleCouchesPour (float physique);
 
     // Engraves every knob's legend into `g` (faceplate coordinates), in the
     // order of Plan::boutons.
@@ -44,7 +62,44 @@ public:
 private:
     friend struct EssaiEditeur;
 
+    // Holds every child and draws the window at 980 x 503 (or whatever frame the
+    // editor gives it at the current zoom); the editor scales it as one picture.
+    struct Contenu : juce::Component
+    {
+        explicit Contenu (CorvelleEditor& e)
+            : editeur (e)
+        {
+        }
+        void paint (juce::Graphics& g) override { editeur.dessiner (g); }
+        void mouseDown (const juce::MouseEvent& e) override;
+        CorvelleEditor& editeur;
+    };
+
+    // The resize corner's look: its grip shows only while the mouse is on it,
+    // so the picture at rest is the window's own.
+    struct StyleCoin : juce::LookAndFeel_V4
+    {
+        void drawCornerResizer (juce::Graphics& g, int w, int h, bool survol, bool glisse) override
+        {
+            if (survol || glisse)
+                LookAndFeel_V4::drawCornerResizer (g, w, h, survol, glisse);
+        }
+    };
+
     void timerCallback() override;
+
+    // The layout of the picture, in its own 980 x 503 coordinates.
+    void disposer();
+
+    // Everything the window draws, in the picture's coordinates.
+    void dessiner (juce::Graphics& g);
+
+    // The zoom menu: 75 to 200 % in steps of 25, the current zoom ticked; an
+    // item's ID is its percent.
+    juce::PopupMenu menuZoom() const;
+
+    // Writes the zoom to the settings file if it changed.
+    void memoriserZoom();
 
     // One refresh tick at the millisecond-counter time `maintenantMs`.
     void tic (double maintenantMs);
@@ -53,6 +108,12 @@ private:
     Bouton* boutonDuPlan (int index) const;
 
     CorvelleProcessor& processeur;
+    StyleCoin styleCoin;
+    Contenu contenu{*this};
+    double zoom = 1.0;           // window px per picture px
+    int zoomMemorise = 100;      // the percent last read from or written to the settings
+    int ticsDepuisZoom = -1;     // ticks since the zoom last changed unsaved, -1 when saved
+    float echelleCouches = 2.0f; // image px per faceplate px of imageFond and imageDevant
     std::unique_ptr<Bouton> boutonThreshold, boutonRatio, boutonAttack, boutonRelease, boutonMakeUp, boutonMix, boutonScHpf;
     std::unique_ptr<BoutonAuto> boutonAuto;
     juce::String messageAuto;
@@ -89,6 +150,11 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    // The knob's help, shown when the mouse rests on it: the slider under the
+    // mouse carries it too, since the tooltip window asks only the component
+    // under the mouse.
+    void setTooltip (const juce::String& texte) override;
 
     // Engraves the name, the ticks and the scale labels around `centre`.
     void graver (juce::Graphics& g, juce::Point<float> centre);

@@ -15,7 +15,7 @@ paquets=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
     lv2-dev lilv-utils liblilv-dev libsndfile1-dev libebur128-dev jalv jackd2
-    xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick
+    xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick xdotool
     python3 python3-fonttools python3-numpy python3-pil
     clang libclang-rt-14-dev
 )

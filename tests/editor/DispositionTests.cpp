@@ -10,7 +10,10 @@ TEST (Disposition, fenetreLivree)
     Fenetre f;
     const auto& e = f.essai;
     EXPECT_EQ (f.editeur->getBounds(), R (0, 0, 980, 503));
-    EXPECT_FALSE (f.editeur->isResizable());
+    // Resizable only through the zoom, at the picture's aspect ratio.
+    EXPECT_TRUE (f.editeur->isResizable());
+    ASSERT_NE (f.editeur->getConstrainer(), nullptr);
+    EXPECT_DOUBLE_EQ (f.editeur->getConstrainer()->getFixedAspectRatio(), 980.0 / 503.0);
 
     EXPECT_EQ (e.zoneTitre(), R (16, 12, 948, 36));
     EXPECT_EQ (e.zonePlaque(), R (16, 56, 948, 349));

@@ -40,6 +40,9 @@ struct EssaiEditeur
     std::unique_ptr<CorvelleEditor::Bouton>& threshold() const { return e.boutonThreshold; }
     CorvelleEditor::BoutonAuto& boutonAuto() const { return *e.boutonAuto; }
     const juce::String& messageAuto() const { return e.messageAuto; }
+    juce::Component& contenu() const { return e.contenu; }
+    juce::PopupMenu menuZoom() const { return e.menuZoom(); }
+    float echelleCouches() const { return e.echelleCouches; }
 
     // The knobs in member order, with their parameter IDs.
     std::vector<std::pair<const char*, CorvelleEditor::Bouton*>> boutons() const

@@ -46,3 +46,75 @@ TEST (Instantane, EtatsDeLaFenetreCommeLesModeles)
         EXPECT_TRUE (conformeAuGolden (image, "editor", c.nom, 0.05));
     }
 }
+
+namespace
+{
+juce::Image instantane (const std::vector<std::string>& options, int* code = nullptr)
+{
+    DossierTemporaire dossier;
+    const auto png = dossier / "fenetre.png";
+    auto arguments = options;
+    arguments.insert (arguments.begin(), chemin (png));
+    const auto r = executer (INSTANTANE, arguments);
+    if (code != nullptr)
+        *code = r.code;
+    return r.code == 0 ? juce::ImageFileFormat::loadFrom (png) : juce::Image();
+}
+
+juce::Image ramenerA100 (const juce::Image& source)
+{
+    juce::Image image (juce::Image::ARGB, 980, 503, true);
+    juce::Graphics g (image);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (source, juce::Rectangle<float> (980.0f, 503.0f));
+    return image;
+}
+} // namespace
+
+TEST (Instantane, Zoom)
+{
+    // Sizes: 980 and 503 times the zoom, halves rounded up, times the scale.
+    const struct
+    {
+        std::vector<std::string> options;
+        int w, h;
+    } tailles[] = {{{"--zoom", "75"}, 735, 377},    {{"--zoom", "125"}, 1225, 629},
+                   {{"--zoom", "150"}, 1470, 755},  {{"--zoom", "175"}, 1715, 880},
+                   {{"--zoom", "200"}, 1960, 1006}, {{"--zoom", "150", "--scale", "2"}, 2940, 1510}};
+    for (const auto& t : tailles)
+    {
+        const auto image = instantane (t.options);
+        ASSERT_TRUE (image.isValid()) << t.options[1];
+        EXPECT_EQ (image.getWidth(), t.w) << t.options[1];
+        EXPECT_EQ (image.getHeight(), t.h) << t.options[1];
+    }
+
+    // 100 % is today's picture, pixel for pixel.
+    const auto cent = instantane ({"--theme", "dark", "--reduction", "6"});
+    EXPECT_EQ (ecartMoyen (instantane ({"--theme", "dark", "--reduction", "6", "--zoom", "100"}), cent), 0.0);
+
+    // 150 % and 200 % in both themes: the window's golden pictures, and scaled
+    // back to 980 x 503 the 100 % one.
+    for (const char* theme : {"dark", "light"})
+    {
+        const auto base = instantane ({"--theme", theme, "--reduction", "6"});
+        for (const char* zoom : {"150", "200"})
+        {
+            const auto image = instantane ({"--theme", theme, "--reduction", "6", "--zoom", zoom});
+            ASSERT_TRUE (image.isValid());
+            const auto nom = juce::String ("fenetre_") + (juce::String (theme) == "dark" ? "sombre" : "claire") + "_zoom" + zoom;
+            EXPECT_TRUE (conformeAuGolden (image, "editor", nom, 0.05));
+            const double ecart = ecartMoyen (ramenerA100 (image), base);
+            EXPECT_GE (ecart, 0.0) << nom;
+            EXPECT_LT (ecart, 1.5) << nom;
+        }
+    }
+
+    // Anything else is refused with the usage.
+    for (const char* faux : {"74", "201", "abc", "150%", "1e2", "-100", ""})
+    {
+        int code = 0;
+        instantane ({"--zoom", faux}, &code);
+        EXPECT_EQ (code, 64) << faux;
+    }
+}

@@ -1,6 +1,7 @@
 #include "Support.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace corvelle::test
 {
@@ -12,11 +13,31 @@ namespace
         return i;
     }
 
+    // The user's settings (the window's zoom) go to a folder of this run, never
+    // to the real home folder; a test that wants its own file sets the variable.
+    juce::File& dossierReglages()
+    {
+        static juce::File d;
+        return d;
+    }
+
     struct EnvironnementJuce : ::testing::Environment
     {
-        void SetUp() override { assurerJuce(); }
+        void SetUp() override
+        {
+            dossierReglages() = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getNonexistentChildFile ("corvelle-reglages", "", false);
+            dossierReglages().createDirectory();
+            setenv ("CORVELLE_SETTINGS_FILE", dossierReglages().getChildFile ("Corvelle.settings").getFullPathName().toRawUTF8(),
+                    1);
+            assurerJuce();
+        }
         // JUCE's singletons must go before the C++ run-time's own static destruction.
-        void TearDown() override { initialiseur().reset(); }
+        void TearDown() override
+        {
+            initialiseur().reset();
+            dossierReglages().deleteRecursively();
+        }
     };
 
     [[maybe_unused]] const auto* const enregistre = ::testing::AddGlobalTestEnvironment (new EnvironnementJuce);

@@ -1,8 +1,9 @@
-// corvelle-snapshot OUT.png [--scale 1|2] [--theme dark|light] [--reduction DB]
-//                   [--message TEXT] [--linked] [--auto-state STATE]
+// corvelle-snapshot OUT.png [--scale 1|2] [--zoom PERCENT] [--theme dark|light]
+//                   [--reduction DB] [--message TEXT] [--linked] [--auto-state STATE]
 //
 // Builds a processor and its editor off-screen (no display needed), sets the
-// state the window shows and writes the window as a PNG (980 x 503 at scale 1).
+// state the window shows and writes the window as a PNG (980 x 503 at scale 1
+// and 100 %; round(980 z) x round(503 z), halves up, at a zoom z of 75..200 %).
 
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
@@ -34,8 +35,8 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage: corvelle-snapshot OUT.png [--scale 1|2] [--theme dark|light] [--reduction DB] [--message TEXT]"
-                 " [--linked] [--auto-state repos|ecoute|calcul|applique|echec]\n";
+    std::cerr << "usage: corvelle-snapshot OUT.png [--scale 1|2] [--zoom 75..200] [--theme dark|light] [--reduction DB]"
+                 " [--message TEXT] [--linked] [--auto-state repos|ecoute|calcul|applique|echec]\n";
     return 64;
 }
 } // namespace
@@ -47,6 +48,7 @@ int main (int argc, char** argv)
 
     juce::File sortie = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     float echelle = 1.0f;
+    int zoom = 100;
     bool sombre = true;
     float reduction = 0.0f;
     juce::String message;
@@ -68,6 +70,13 @@ int main (int argc, char** argv)
             if (v != "1" && v != "2")
                 return usage();
             echelle = (float)v.getIntValue();
+        }
+        else if (option == "--zoom")
+        {
+            const auto v = valeur();
+            if (v.isEmpty() || v.length() > 3 || ! v.containsOnly ("0123456789") || v.getIntValue() < 75 || v.getIntValue() > 200)
+                return usage();
+            zoom = v.getIntValue();
         }
         else if (option == "--theme")
         {
@@ -116,6 +125,7 @@ int main (int argc, char** argv)
             std::cerr << "corvelle-snapshot: the processor made no Corvelle editor\n";
             return 1;
         }
+        editeur->choisirZoom (zoom, false); // the zoom asked for, whatever the user's settings say
         editeur->appliquerTheme (sombre);
         processeur.membre.relie.store (relie);
         EssaiEditeur::montrer (*editeur, reduction, message);
