@@ -61,7 +61,8 @@ TEST (Zoom, taillesEtMenu)
     Fenetre f;
     f.editeur->choisirZoom (150, false);
     std::vector<int> ids, coches;
-    for (juce::PopupMenu::MenuItemIterator i (f.essai.menuZoom()); i.next();)
+    const auto menu = f.essai.menuZoom(); // the iterator reads it: it must outlive the loop
+    for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
         if (! i.getItem().isSectionHeader && i.getItem().itemID != 0)
         {
             ids.push_back (i.getItem().itemID);

@@ -64,6 +64,9 @@ struct MoniteurEssai
             lignes.add (l);
         };
     }
+    // The monitor's threads call back into the lists below: stop them first.
+    ~MoniteurEssai() { moniteur.arreter(); }
+
     int nbErreurs()
     {
         std::lock_guard<std::mutex> v (verrou);

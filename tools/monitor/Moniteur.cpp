@@ -226,7 +226,13 @@ void Moniteur::recu (Pair& pair, const juce::var& message)
 {
     const auto type = message["type"].toString();
     const auto maintenant = juce::Time::getMillisecondCounterHiRes();
-    const auto heure = juce::Time::getCurrentTime().toISO8601 (true);
+    juce::String heure;
+    {
+        // The local-time conversion reads the C library's time-zone state,
+        // which is not safe from several reading threads at once.
+        std::lock_guard<std::mutex> l (verrouSorties);
+        heure = juce::Time::getCurrentTime().toISO8601 (true);
+    }
     bool saluer = false;
     juce::String id, piste;
     std::vector<Instance::Parametre> changes; // for the log
