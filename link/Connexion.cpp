@@ -57,7 +57,6 @@ struct Membre::Connexion::Boite
     std::vector<Reglage> reglages; // one per parameter, in the order of their first request
     std::vector<juce::var> autres;
     bool livraisonPrevue = false;
-    bool fermee = false;
     double derniereLivraisonMs = -1.0e9;
 
     // Message thread: applies what waits, one request per parameter.
@@ -93,12 +92,7 @@ Membre::Connexion::Connexion (Membre& m)
 
 Membre::Connexion::~Connexion()
 {
-    deconnecter();
-    {
-        std::lock_guard<std::mutex> v (boite->verrou);
-        boite->fermee = true;
-    }
-    boite->place.notify_all();
+    deconnecter(); // joins the reading thread, the only one that waits for room
     std::lock_guard<std::recursive_mutex> l (boite->vie);
     boite->membre = nullptr;
 }
@@ -128,7 +122,7 @@ void Membre::Connexion::messageReceived (const juce::MemoryBlock& donnees)
     std::unique_lock<std::mutex> v (boite->verrou);
     auto attendrePlace = [&] (auto&& pleine)
     {
-        while (pleine() && ! boite->fermee && estConnectee())
+        while (pleine() && estConnectee())
             boite->place.wait_for (v, std::chrono::milliseconds (100));
         return ! pleine();
     };

@@ -69,16 +69,6 @@ namespace
         return sortie;
     }
 
-    bool identiques (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                if (a.getSample (c, i) != b.getSample (c, i))
-                    return false;
-        return true;
-    }
 } // namespace
 
 TEST (RenduAuto, drumTrackSettingsComeFromTheRunAndRenderTheWholeFile)
@@ -105,7 +95,7 @@ TEST (RenduAuto, drumTrackSettingsComeFromTheRunAndRenderTheWholeFile)
         EXPECT_EQ ((float)(double)consignes->getProperty (id), valeur) << id;
     EXPECT_EQ (json["settings"]["mix"].toString(), "100 %"); // Auto set it back from --set's 50
 
-    EXPECT_TRUE (identiques (lireWav (d / "out.wav").audio, traiter (entree, fe, bloc, attendu.consignes)));
+    EXPECT_TRUE (memesEchantillons (lireWav (d / "out.wav").audio, traiter (entree, fe, bloc, attendu.consignes)));
 }
 
 TEST (RenduAuto, shortFileFailsLikeTheLimitWithoutWaitingAndKeepsTheSettings)
@@ -124,7 +114,7 @@ TEST (RenduAuto, shortFileFailsLikeTheLimitWithoutWaitingAndKeepsTheSettings)
         "Auto             Auto : je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur "
         "Auto.\n")))
         << r.sortie;
-    EXPECT_TRUE (identiques (lireWav (d / "out.wav").audio, traiter (entree, fe, 512, {{"threshold", -20.0f}})));
+    EXPECT_TRUE (memesEchantillons (lireWav (d / "out.wav").audio, traiter (entree, fe, 512, {{"threshold", -20.0f}})));
 }
 TEST (RenduAuto, listeningLimitCountsInAudioTime)
 {

@@ -12,17 +12,6 @@ namespace corvelle::test
 {
 namespace
 {
-    // Same samples, same count, bit for bit.
-    bool identiques (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                if (a.getSample (c, i) != b.getSample (c, i))
-                    return false;
-        return true;
-    }
 
     // What the processor makes of the first n frames, with default settings and 512-sample blocks.
     juce::AudioBuffer<float> traiterDebut (const juce::AudioBuffer<float>& entree, int n, double fe)
@@ -152,7 +141,7 @@ TEST (Entrees, audioPlusCourtQueSonEnTeteRenduJusquauBoutAvecUnAvertissement)
         if (juce::String (c.fichier).endsWith (".wav") || juce::String (c.fichier).endsWith (".aiff"))
             continue; // no reference decoder for a header that lies; the lengths say it all
         const auto entier = lireWav (d / (juce::String (c.fichier).endsWith (".flac") ? "plein.flac" : "plein.ogg")).audio;
-        EXPECT_TRUE (identiques (sortie, traiterDebut (entier, rendues, fe)));
+        EXPECT_TRUE (memesEchantillons (sortie, traiterDebut (entier, rendues, fe)));
     }
 }
 
@@ -215,7 +204,7 @@ TEST (Entrees, formatsPeuCourantsLusCorrectementEtMetadonneesIgnorees)
         const auto r = executer (RENDER, {chemin (d / nom), chemin (d / "out.wav"), "--quiet"});
         ASSERT_EQ (r.code, 0) << r.erreurs;
         EXPECT_EQ (r.erreurs, "");
-        EXPECT_TRUE (identiques (lireWav (d / "out.wav").audio, reference));
+        EXPECT_TRUE (memesEchantillons (lireWav (d / "out.wav").audio, reference));
     }
 }
 } // namespace corvelle::test

@@ -112,4 +112,22 @@ Wav lireWav (const juce::File& f)
     lecteur->read (&w.audio, 0, w.audio.getNumSamples(), 0, true, true);
     return w;
 }
+
+juce::MemoryBlock octets (const juce::File& f)
+{
+    juce::MemoryBlock b;
+    f.loadFileAsData (b);
+    return b;
+}
+
+bool memesEchantillons (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return false;
+    return true;
+}
 } // namespace corvelle::test

@@ -53,4 +53,10 @@ struct Wav
 Wav lireWav (const juce::File& f);
 
 std::string chemin (const juce::File& f);
+
+// The whole file's bytes.
+juce::MemoryBlock octets (const juce::File& f);
+
+// Same channel count, same length, the same samples bit for bit.
+bool memesEchantillons (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace corvelle::test

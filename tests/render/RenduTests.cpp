@@ -80,12 +80,6 @@ namespace
         return n;
     }
 
-    juce::MemoryBlock octets (const juce::File& f)
-    {
-        juce::MemoryBlock b;
-        f.loadFileAsData (b);
-        return b;
-    }
 } // namespace
 
 TEST (Rendu, stereoAvecReglagesEgaleLeProcesseurEtRapporteSesChiffres)

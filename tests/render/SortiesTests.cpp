@@ -13,26 +13,6 @@
 
 namespace corvelle::test
 {
-namespace
-{
-    juce::MemoryBlock octets (const juce::File& f)
-    {
-        juce::MemoryBlock b;
-        f.loadFileAsData (b);
-        return b;
-    }
-
-    bool memesEchantillons (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                if (a.getSample (c, i) != b.getSample (c, i))
-                    return false;
-        return true;
-    }
-} // namespace
 
 TEST (Sorties, aucuneSortieNeRemplaceUneEntreeNiUneAutreSortie)
 {
