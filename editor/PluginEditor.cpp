@@ -7,7 +7,7 @@
 #include "Outils.h"
 #include "Palette.h"
 #include "Plan.h"
-#include "Reglages.h"
+#include "ZoomUtilisateur.h"
 #include "Statut.h"
 #include "processor/Faits.h"
 

@@ -4,7 +4,7 @@
 
 #include "Essai.h"
 
-#include "editor/Reglages.h"
+#include "editor/ZoomUtilisateur.h"
 
 #include <cstdlib>
 #include <iostream>

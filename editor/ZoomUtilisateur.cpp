@@ -1,4 +1,4 @@
-#include "Reglages.h"
+#include "ZoomUtilisateur.h"
 
 #include "processor/LectureXml.h"
 
