@@ -4,8 +4,9 @@
 #   --tsan          ThreadSanitizer build (build-tsan/)
 #   --fuzz SECONDS  run each libFuzzer target for SECONDS instead of the normal
 #                   suite's short run (10 s); 0 leaves the fuzzers out
-#   --arm64         the engine and its tests cross-built for 64-bit ARM (build-arm64/),
-#                   run under qemu-user; nothing else
+#   --arm64         the engine and its tests, the LV2 and VST3 bundles and the renderer
+#                   cross-built for 64-bit ARM (build-arm64/); the engine tests and a
+#                   render run under qemu-user, the render compared with x86-64's
 #   PLUGINVAL=FILE  (environment) also run pluginval, an outside plug-in
 #                   validator, on the built VST3 and LV2; without it the
 #                   Pluginval.* tests report themselves skipped
@@ -34,11 +35,20 @@ done
 if [ "$mode" = arm64 ]; then
     ./scripts/deps.sh --arm64
     build="$racine/build-arm64"
-    # These machines have no binfmt handler: the toolchain file makes ctest run
-    # each test program as qemu-aarch64-static -L /usr/aarch64-linux-gnu PROGRAM.
-    export CORVELLE_CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$racine/cmake/aarch64-linux-gnu.cmake -DCORVELLE_ENGINE_ONLY=ON -DCORVELLE_BENCH=OFF"
-    CORVELLE_BUILD_DIR="$build" ./scripts/build.sh engine_tests
+    # JUCE's CMake files are the x86 package's (its helper juceaide runs here);
+    # the modules are sources, compiled for arm64 like the rest.
+    juce_dir="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' | head -1)")"
+    # These machines have no binfmt handler: the toolchain file makes ctest, and
+    # the LV2 bundle's manifest step, run each arm64 program as
+    # qemu-aarch64-static -L /usr/aarch64-linux-gnu PROGRAM (see there).
+    export CORVELLE_CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$racine/cmake/aarch64-linux-gnu.cmake -DCORVELLE_BENCH=OFF -DJUCE_DIR=$juce_dir"
+    CORVELLE_BUILD_DIR="$build" ./scripts/build.sh engine_tests Corvelle_LV2 Corvelle_VST3 corvelle-render
     ctest --test-dir "$build" --output-on-failure --timeout 600
+    # The same file rendered by the arm64 and the x86-64 renderer.
+    unset CORVELLE_CMAKE_ARGS
+    ./scripts/deps.sh
+    ./scripts/build.sh corvelle-render
+    tests/arm64/memeRendu.sh "$build/tools/render/corvelle-render" "$racine/build/tools/render/corvelle-render"
     exit 0
 fi
 

@@ -12,7 +12,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+# The emulator also runs JUCE's helper that writes the LV2 bundle's manifest.
+# The cross compiler's C library (in /usr/aarch64-linux-gnu/lib) comes first:
+# the arm64 multiarch packages bring a newer libc.so.6 that the cross loader
+# would otherwise pick, and a loader and a C library of different builds hang
+# in the first pthread_create.
 find_program(CORVELLE_QEMU_AARCH64 qemu-aarch64-static)
 if(CORVELLE_QEMU_AARCH64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVELLE_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVELLE_QEMU_AARCH64} -L /usr/aarch64-linux-gnu -E
+                                      LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
 endif()

@@ -37,8 +37,8 @@ inline void nettoyerEtatsFiltre (double& s1, double& s2) noexcept
 }
 
 // After each block: runaway envelopes are cleared, tiny ones flushed to zero.
-// Always inlined: the AVX2 unit uses it too, and must not leave a copy of its own
-// that another unit could link to.
+// Always inlined: each instruction set's four-lane unit uses it too, and must
+// not leave a copy of its own that another unit could link to.
 CORVELLE_EN_LIGNE inline void nettoyerEnveloppes (double& gp, double& gs, double& ga, double& go) noexcept
 {
     if (! std::isfinite (gp) || ! std::isfinite (gs) || ! std::isfinite (ga) || ! std::isfinite (go))
@@ -58,13 +58,13 @@ template <class O> struct CourbeDe
     using W = typename O::V;
     W seuilDb, pente, genou, moinsGenou, demiGenou, deuxGenoux;
 
-    CourbeDe (double thresholdDb, double slope, double kneeDb) noexcept
+    CORVELLE_EN_LIGNE CourbeDe (double thresholdDb, double slope, double kneeDb) noexcept
         : CourbeDe (O::val (thresholdDb), slope, kneeDb)
     {
     }
 
     // A threshold per lane.
-    CourbeDe (W thresholdDb, double slope, double kneeDb) noexcept
+    CORVELLE_EN_LIGNE CourbeDe (W thresholdDb, double slope, double kneeDb) noexcept
         : seuilDb (thresholdDb)
         , pente (O::val (slope))
         , genou (O::val (kneeDb))
@@ -121,7 +121,7 @@ template <class O> struct GainDe
     using W = typename O::V;
     W makeUp, mouille, sec;
 
-    GainDe (double makeUpDb, double mix) noexcept
+    CORVELLE_EN_LIGNE GainDe (double makeUpDb, double mix) noexcept
         : makeUp (O::val (makeUpDb))
         , mouille (O::val (mix))
         , sec (O::val (1.0 - mix))
@@ -184,9 +184,12 @@ template <bool Auto, bool ParChoix = false> using EnveloppesV = EnveloppesDe<vec
 // lane, in blocks of `bloc` samples with the engine's end-of-block clean-up. For
 // each lane whose parBloc is not null, the reduction at the end of every block
 // of the second pass.
+// Always inlined, like every function over lanes: Highway's per-instruction-set
+// code can only be inlined into a caller compiled for the same instruction set.
 template <class O, bool Auto>
-void rejouer (const double* niveauxDb, int longueur, int bloc, typename O::V seuilsDb, double slope, double kneeDb, double R,
-              double A, double monte, double descend, float* const* parBloc) noexcept
+CORVELLE_EN_LIGNE inline void rejouer (const double* niveauxDb, int longueur, int bloc, typename O::V seuilsDb, double slope,
+                                       double kneeDb, double R, double A, double monte, double descend,
+                                       float* const* parBloc) noexcept
 {
     using W = typename O::V;
     const CourbeDe<O> courbe (seuilsDb, slope, kneeDb);

@@ -14,9 +14,6 @@ namespace
 {
     using namespace interne;
 
-    // Read once when the library loads, never on the audio thread.
-    const bool quatreDisponibles = interne::quatreVoies::disponibles();
-
     constexpr double LIMITE_CRANS = 1e9; // values are limited to this before snapping
 
     // Smoothed values snap to their target once closer than these.
@@ -51,16 +48,18 @@ namespace
     }
 } // namespace
 
-// Here, in a unit built for the baseline instruction set: on x86-64 the answer
-// decides whether the AVX2 unit may run at all.
-bool interne::quatreVoies::disponibles() noexcept
+// The largest magnitude of n samples of one or two channels (droite may be
+// null); NaN samples are passed over.
+double Moteur::cretePar (const float* gauche, const float* droite, int n) noexcept
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-#else
-    return true; // the generic four-lane vectors run on every processor
-#endif
+    float c = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        c = std::abs (gauche[i]) > c ? std::abs (gauche[i]) : c;
+        if (droite != nullptr)
+            c = std::abs (droite[i]) > c ? std::abs (droite[i]) : c;
+    }
+    return c;
 }
 
 int crantLePlusProche (double value, const float* table, int n) noexcept
@@ -152,6 +151,7 @@ void Moteur::preparer (double rate, int, int) noexcept
 
 void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages& reglages) noexcept
 {
+    creteEntree = 0.0f;
     if (canaux == nullptr || canaux[0] == nullptr || n <= 0 || nbCanaux <= 0 || ! prepared)
         return;
     if (nbCanaux != 1 && canaux[1] == nullptr)
@@ -209,6 +209,14 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
     const bool stereo = d != nullptr;
     const bool filtre = hpfIndex >= 0;
 
+    // The input's peak: the four-lane pass takes it as it reads the samples; any
+    // other path, here, before they are overwritten.
+    crete = 0.0;
+    if (smoothing || filtre || ! quatreVoies || n < 4)
+        crete = cretePar (g, d, n);
+    else
+        crete = cretePar (g + (n - n % 4), stereo ? d + (n - n % 4) : nullptr, n % 4);
+
     // While the curve glides, sample by sample; the rest of the block in pairs.
     int fait = smoothing ? boucleLissage (g, d, n, A, R, autoRelease, ecrire) : 0;
     g += fait;
@@ -234,6 +242,7 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
         nettoyerEtatsFiltre (ic1[c], ic2[c]);
 
     reductionDb.store ((float)grOut, std::memory_order_relaxed);
+    creteEntree = (float)crete;
 }
 
 int Moteur::boucleLissage (float* gauche, float* droite, int n, double A, double R, bool autoRelease, bool ecrire) noexcept
@@ -320,7 +329,7 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
     const Courbe c = current;
     const CourbeV courbe (c.thresholdDb, c.slope, c.kneeDb);
     const GainDe<Voies2> gain (c.makeUpDb, c.mix);
-    const bool large = quatreVoies && quatreDisponibles;
+    const bool large = quatreVoies;
 
     // Envelopes in the low lane of a register each, where they stay for the whole loop.
     // This loop waits on the envelopes' chain: the choice form shortens it.
@@ -384,6 +393,7 @@ void Moteur::boucle (float* gauche, float* droite, int n, double A, double R) no
             const quatreVoies::Passe p{c.thresholdDb,    c.slope,          c.kneeDb, c.makeUpDb, c.mix,          R, A,
                                        autoSlowRiseCoef, autoSlowFallCoef, Auto,     Ecrire,     detectionExacte};
             quatreVoies::passe (gauche, Stereo ? droite : nullptr, m, p, etats);
+            crete = std::max (crete, etats.crete);
             env.gp = Voies2::bas (etats.gp);
             env.gs = Voies2::bas (etats.gs);
             env.ga = Voies2::bas (etats.ga);

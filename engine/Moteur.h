@@ -100,14 +100,21 @@ public:
     // Gain reduction at the end of the last block, dB >= 0; read by other threads.
     std::atomic<float> reductionDb{0.0f};
 
+    // The largest magnitude among the last block's input samples, on the channels
+    // it compresses (NaN samples are passed over; 0 when traiter did nothing).
+    // Taken in the pass that reads them for the detector: for the audio thread,
+    // after traiter.
+    float creteEntree = 0.0f;
+
     // The detector's logarithm. The engine's own is within one ulp of the C
     // library's, which is plenty for the audio; with the library's own the
     // envelopes are exactly those of a plain per-sample implementation, which
     // is how the tests hold the engine to that implementation bit for bit.
     bool detectionExacte = false;
 
-    // Four samples at a time (AVX2) where the processor has it, two otherwise. The
-    // samples are the same either way; the tests turn it off to prove it.
+    // Four samples at a time (the four-lane passes, in the processor's best
+    // instruction set), or two (the baseline's). The samples are the same either
+    // way; the tests turn it off to prove it.
     bool quatreVoies = true;
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -132,6 +139,10 @@ public:
     double etatFiltre (int paire, int canal) const noexcept { return paire == 0 ? ic1[canal] : ic2[canal]; }
 
 private:
+    // The largest magnitude of n samples (see creteEntree), and the block's so far.
+    static double cretePar (const float* gauche, const float* droite, int n) noexcept;
+    double crete = 0.0;
+
     // Per sample while the curve glides; stops after the sample on which it arrives.
     // Returns how many samples it processed.
     int boucleLissage (float* gauche, float* droite, int n, double attack, double release, bool autoRelease,

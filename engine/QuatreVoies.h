@@ -1,14 +1,20 @@
 #pragma once
 
 // The engine's two independent passes, and the simulator's detector, four samples
-// at a time in AVX2. Compiled
-// on their own (QuatreVoies.cpp) for that instruction set and called only when the
-// processor has it. Each lane computes exactly the doubles of the two-lane code.
+// at a time, in the best instruction set of the processor (QuatreVoies.cpp, chosen
+// at run time). Each lane computes exactly the doubles of the two-lane code.
+
+#include <cstdint>
 
 namespace corvelle::interne::quatreVoies
 {
-// True when the processor and the system run AVX2.
-bool disponibles() noexcept;
+// The instruction sets compiled in that this processor runs, best first, as
+// Highway's target bits (HWY_AVX2...): how many were written to sortie.
+int jeux (int64_t* sortie, int max) noexcept;
+
+// For tests and measurements: every call from now on uses this set (0: the best
+// again). False, and nothing changes, when it is not one of jeux().
+bool imposerJeu (int64_t cible) noexcept;
 
 // In place, n detector levels to dB; -inf at or below -60 dBFS and for NaN. The
 // simulator's detector.
@@ -28,10 +34,12 @@ void reductions (double* niveaux, int n, double thresholdDb, double slope, doubl
 void cibles (const float* gauche, const float* droite, double* e, int n, double thresholdDb, double slope, double kneeDb,
              bool exacte) noexcept;
 
-// The engine's four followers, handed from one unit to the other.
+// The engine's four followers, handed from one unit to the other; and back from
+// passe, the largest magnitude of its input samples (0 for none).
 struct Enveloppes
 {
     double gp, gs, ga, go;
+    double crete = 0.0;
 };
 
 // What one pass needs besides the samples: the curve, the output, the envelopes'

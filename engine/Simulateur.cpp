@@ -53,32 +53,17 @@ Simulateur::Simulateur (const float* const* canaux, int nbCanaux, int n, double 
                 nettoyerEtatsFiltre (s1[c], s2[c]);
         }
 
-    // ... then in dB, with the engine's logarithm or the library's: four at a time
-    // where the processor has AVX2, two otherwise.
+    // ... then in dB, with the engine's logarithm or the library's, four at a time,
+    // in pieces an int can count.
+    constexpr size_t PIECE = size_t{1} << 20;
     const size_t total = niveauxDb.size();
-    if (interne::quatreVoies::disponibles())
-    {
-        // In pieces an int can count.
-        constexpr size_t PIECE = size_t{1} << 20;
-        for (size_t i = 0; i < total; i += PIECE)
-            interne::quatreVoies::enDb (niveauxDb.data() + i, (int)std::min (PIECE, total - i), exacte);
-        return;
-    }
-    for (size_t i = 0; i < total; i += 2)
-    {
-        double* p = niveauxDb.data() + i;
-        const bool deux = i + 1 < total;
-        const V db = CourbeV::niveauDb (deux ? vec::Voies2::charger (p) : vec::Voies2::chargerUn (p), exacte);
-        if (deux)
-            vec::Voies2::ranger (p, db);
-        else
-            vec::Voies2::rangerUn (p, db);
-    }
+    for (size_t i = 0; i < total; i += PIECE)
+        interne::quatreVoies::enDb (niveauxDb.data() + i, (int)std::min (PIECE, total - i), exacte);
 }
 
 int Simulateur::voies() noexcept
 {
-    return interne::quatreVoies::disponibles() ? 4 : 2;
+    return 4;
 }
 
 void Simulateur::reductions (float thresholdDb, float* parBloc) const noexcept

@@ -37,8 +37,8 @@ public:
     // about the cost of one: parBloc[k] receives the readings of seuils[k].
     void reductions (const float* seuils, int nombre, float* const* parBloc) const noexcept;
 
-    // How many thresholds one call follows at once: four where the processor has
-    // AVX2, two otherwise.
+    // How many thresholds one call follows at once: four, in the processor's best
+    // instruction set.
     static int voies() noexcept;
 
 private:

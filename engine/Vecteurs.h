@@ -1,9 +1,10 @@
 #pragma once
 
-// Doubles by register: two lanes (SSE2 on x86-64, the baseline, no AVX needed) and
-// four (AVX2 on x86-64 where the processor has it, QuatreVoies.cpp). Elsewhere
-// (64-bit ARM and any other processor) both widths are the compiler's generic
-// vectors, which it maps to the processor's own registers (NEON on ARM). The
+// Doubles by register. Two lanes here, for the code built for the baseline
+// instruction set (SSE2 on x86-64; elsewhere the compiler's generic vectors, which
+// it maps to the processor's own registers, NEON on 64-bit ARM); four lanes in
+// QuatreVoies.cpp, through Google Highway (VoiesHighway-inl.h) for every
+// instruction set it targets, chosen at run time. The
 // logarithm and the exponential are written once over a set of lane operations,
 // so that every width computes the same doubles lane by lane, on every processor:
 // each operation rounds as the scalar operation does, and the engine is built
@@ -71,6 +72,7 @@ template <int Largeur> struct VoiesGeneriques
     CORVELLE_EN_LIGNE static V et (V a, V b) noexcept { return (V)((I)a & (I)b); }
     CORVELLE_EN_LIGNE static V etNon (V a, V b) noexcept { return (V)(~(I)a & (I)b); } // ~a & b
     CORVELLE_EN_LIGNE static V ou (V a, V b) noexcept { return (V)((I)a | (I)b); }
+    CORVELLE_EN_LIGNE static V choix (V masque, V si, V sinon) noexcept { return ou (et (masque, si), etNon (masque, sinon)); }
     // Masks; false for NaN.
     CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept { return (V)(I)(a > b); }
     CORVELLE_EN_LIGNE static V plusGrandOuEgal (V a, V b) noexcept { return (V)(I)(a >= b); }
@@ -149,6 +151,7 @@ struct Voies2
     CORVELLE_EN_LIGNE static V et (V a, V b) noexcept { return _mm_and_pd (a, b); }
     CORVELLE_EN_LIGNE static V etNon (V a, V b) noexcept { return _mm_andnot_pd (a, b); } // ~a & b
     CORVELLE_EN_LIGNE static V ou (V a, V b) noexcept { return _mm_or_pd (a, b); }
+    CORVELLE_EN_LIGNE static V choix (V masque, V si, V sinon) noexcept { return ou (et (masque, si), etNon (masque, sinon)); }
     // Masks; false for NaN.
     CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept { return _mm_cmpgt_pd (a, b); }
     CORVELLE_EN_LIGNE static V plusGrandOuEgal (V a, V b) noexcept { return _mm_cmpge_pd (a, b); }
@@ -201,11 +204,12 @@ CORVELLE_EN_LIGNE inline V val (double x) noexcept
     return Voies2::val (x);
 }
 
-// Lane by lane: si where the mask is set, sinon elsewhere.
+// Lane by lane: si where the mask (all ones or all zeros in each lane, as the
+// comparisons give) is set, sinon elsewhere.
 template <class O = Voies2>
 CORVELLE_EN_LIGNE inline typename O::V choisir (typename O::V masque, typename O::V si, typename O::V sinon) noexcept
 {
-    return O::ou (O::et (masque, si), O::etNon (masque, sinon));
+    return O::choix (masque, si, sinon);
 }
 
 template <class O = Voies2> CORVELLE_EN_LIGNE inline typename O::V valeurAbsolue (typename O::V x) noexcept
@@ -251,7 +255,7 @@ template <class O = Voies2> CORVELLE_EN_LIGNE inline typename O::V logarithme (t
 }
 
 // The C library's logarithm of each lane (exactly rounded as the library does).
-template <class O = Voies2> inline typename O::V logarithmeBibliotheque (typename O::V x) noexcept
+template <class O = Voies2> CORVELLE_EN_LIGNE inline typename O::V logarithmeBibliotheque (typename O::V x) noexcept
 {
     double t[O::N];
     O::ranger (t, x);

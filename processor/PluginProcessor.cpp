@@ -64,22 +64,20 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     autoReglage.capter (buffer);
 
-    float crete = 0.0f;
-    if (! buffer.hasBeenCleared())
-        for (int c = 0; c < std::min (n, buffer.getNumChannels()); ++c)
-            crete = std::max (crete, buffer.getMagnitude (c, 0, nbEchantillons));
+    if (buffer.getNumChannels() < 1)
+        return;
+    const auto reglagesBloc = corvelle::versReglages (valeurs);
+    float* canaux[2] = {buffer.getWritePointer (0), n == 2 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr};
+    moteur.traiter (canaux, canaux[1] != nullptr ? 2 : 1, nbEchantillons, reglagesBloc);
+
+    // The input's peak, which the engine took as it read the samples.
+    const float crete = moteur.creteEntree;
     if (crete > 0.001f)
         dernierSignalMs.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
     for (float avant = creteEntree.load (std::memory_order_relaxed);
          crete > avant && ! creteEntree.compare_exchange_weak (avant, crete, std::memory_order_relaxed);)
     {
     }
-
-    if (buffer.getNumChannels() < 1)
-        return;
-    const auto reglagesBloc = corvelle::versReglages (valeurs);
-    float* canaux[2] = {buffer.getWritePointer (0), n == 2 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr};
-    moteur.traiter (canaux, canaux[1] != nullptr ? 2 : 1, nbEchantillons, reglagesBloc);
 }
 // End of the audio thread's code.
 //==============================================================================

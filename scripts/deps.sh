@@ -4,7 +4,8 @@
 #   deps.sh           what building, running and testing need
 #   deps.sh --bench   also what the side-by-side benchmark against peer compressors needs
 #   deps.sh --arm64   also the 64-bit ARM cross compiler, the arm64 libraries of the
-#                     engine's tests and qemu to run them (test.sh --arm64)
+#                     engine's tests, the plug-in and the renderer, and qemu to run
+#                     them (test.sh --arm64)
 set -euo pipefail
 paquets=(
     build-essential cmake ninja-build ccache pkg-config
@@ -12,7 +13,7 @@ paquets=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libxcomposite-dev libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
     fonts-dejavu-core
     lv2-dev lilv-utils liblilv-dev libsndfile1-dev libebur128-dev jalv jackd2
     xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick xdotool
@@ -35,7 +36,12 @@ if [ "$arm64" = 1 ]; then
         "${sudo_si_besoin[@]}" dpkg --add-architecture arm64
         "${sudo_si_besoin[@]}" apt-get update -qq
     fi
-    paquets+=(g++-aarch64-linux-gnu qemu-user-static libgtest-dev:arm64)
+    paquets+=(g++-aarch64-linux-gnu qemu-user-static)
+    for p in libgtest-dev libhwy-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev \
+        libxcursor-dev libxext-dev libxcomposite-dev libasound2-dev libflac-dev libvorbis-dev libogg-dev \
+        libsndfile1-dev libebur128-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev; do
+        paquets+=("$p:arm64")
+    done
 fi
 # `deps.sh --bench`: also the peer LV2 compressors and the tools of the side-by-side benchmark.
 if [ "$bench" = 1 ]; then

@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "Moteur.h"
+#include "QuatreVoies.h"
 #include "SignalBanc.h"
+
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstdint>
@@ -60,7 +63,7 @@ void mesurer (benchmark::State& state, const corvelle::Reglages& r, bool quatreV
         benchmark::Counter ((double)state.iterations() * bloc, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Second argument 0: the two-lane loop that processors without AVX2 run.
+// Second argument 0: the two-lane loop (the baseline instruction set).
 void BM_MoteurBus (benchmark::State& state)
 {
     mesurer (state, reglages (false, false), state.range (1) != 0);
@@ -74,6 +77,25 @@ void BM_MoteurAutoFiltre (benchmark::State& state)
     mesurer (state, reglages (true, true), state.range (1) != 0);
 }
 
+// Bus settings, the four-lane loop in each instruction set compiled in that this
+// processor runs (second argument: its rank, best first).
+void BM_MoteurBusJeu (benchmark::State& state)
+{
+    int64_t jeux[8];
+    const int nombre = corvelle::interne::quatreVoies::jeux (jeux, 8);
+    const int j = (int)state.range (1);
+    if (j >= nombre)
+    {
+        state.SkipWithError ("no such instruction set here");
+        return;
+    }
+    corvelle::interne::quatreVoies::imposerJeu (jeux[j]);
+    state.SetLabel (hwy::TargetName (jeux[j]));
+    mesurer (state, reglages (false, false), true);
+    corvelle::interne::quatreVoies::imposerJeu (0);
+}
+
+BENCHMARK (BM_MoteurBusJeu)->ArgsProduct ({{64, 512}, {0, 1, 2, 3}});
 BENCHMARK (BM_MoteurBus)->ArgsProduct ({{32, 64, 512}, {1, 0}});
 BENCHMARK (BM_MoteurAuto)->ArgsProduct ({{512}, {1, 0}});
 BENCHMARK (BM_MoteurAutoFiltre)->ArgsProduct ({{512}, {1, 0}});

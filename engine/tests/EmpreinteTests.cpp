@@ -9,7 +9,10 @@
 
 #include "Moteur.h"
 
+#include "QuatreVoies.h"
+
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cstdint>
 #include <cstring>
@@ -98,7 +101,20 @@ TEST (Moteur, MemesEchantillonsPartout)
         {"mono, filter", {-30.0f, 4.0f, 30.0f, 1.2f, 10.0f, 100.0f, 150.0f}, 1, 0x3a90f6b7ae0a8cdaULL},
     };
     for (const Cas& c : cas)
-        for (const bool quatre : {false, true})
-            EXPECT_EQ (c.attendue, empreinte (c.r, c.canaux, quatre))
-                << c.nom << (quatre ? ", four lanes" : ", two lanes") << ": 0x" << std::hex << empreinte (c.r, c.canaux, quatre);
+        EXPECT_EQ (c.attendue, empreinte (c.r, c.canaux, false))
+            << c.nom << ", two lanes: 0x" << std::hex << empreinte (c.r, c.canaux, false);
+
+    // The four-lane code in every instruction set compiled in that this processor
+    // runs (on x86-64: AVX-512, AVX2, SSE4 and the baseline).
+    int64_t jeux[8];
+    const int nombre = corvelle::interne::quatreVoies::jeux (jeux, 8);
+    ASSERT_GT (nombre, 0);
+    for (int j = 0; j < nombre; ++j)
+    {
+        ASSERT_TRUE (corvelle::interne::quatreVoies::imposerJeu (jeux[j]));
+        for (const Cas& c : cas)
+            EXPECT_EQ (c.attendue, empreinte (c.r, c.canaux, true)) << c.nom << ", four lanes, " << hwy::TargetName (jeux[j])
+                                                                    << ": 0x" << std::hex << empreinte (c.r, c.canaux, true);
+    }
+    corvelle::interne::quatreVoies::imposerJeu (0);
 }

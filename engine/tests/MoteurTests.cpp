@@ -400,8 +400,6 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
 // change (so the curve glides), mono and stereo, in both detector modes.
 TEST (Moteur, QuatreVoiesCommeDeux)
 {
-    if (! corvelle::interne::quatreVoies::disponibles())
-        GTEST_SKIP() << "this processor has no AVX2: only the two-lane code runs";
     std::mt19937 gen (23);
     std::uniform_real_distribution<float> u (0.0f, 1.0f);
     for (int essai = 0; essai < 8; ++essai)
@@ -474,4 +472,68 @@ TEST (Vecteurs, LogarithmeEtExponentielle)
     Voies2::ranger (l, logarithme (Voies2::charger (unEtInfini)));
     EXPECT_EQ (l[0], 0.0);
     EXPECT_GT (l[1], 700.0); // +inf input: far above any threshold
+}
+
+// The input peak the engine reports after each block is the largest magnitude of
+// that block's input on the channels it compresses, NaN samples passed over, on
+// every path: four lanes with a remainder, two lanes, the side-chain filter,
+// mono, a gliding curve, an empty block.
+TEST (Moteur, CreteDEntree)
+{
+    struct Cas
+    {
+        const char* nom;
+        int canaux, bloc;
+        bool quatre;
+        float scHpfHz;
+    };
+    const Cas cas[] = {
+        {"four lanes", 2, 512, true, 0.0f},        {"odd block", 2, 37, true, 0.0f}, {"two lanes", 2, 64, false, 0.0f},
+        {"side-chain filter", 2, 64, true, 90.0f}, {"mono", 1, 33, true, 0.0f},      {"short block", 2, 3, true, 0.0f},
+    };
+    std::mt19937 gen (11);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    for (const Cas& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        Moteur m;
+        m.quatreVoies = c.quatre;
+        m.preparer (FS, 512, c.canaux);
+        Reglages r{-20.0f, 4.0f, 10.0f, 0.3f, 0.0f, 100.0f, c.scHpfHz};
+        Stereo s (c.bloc);
+        for (int b = 0; b < 40; ++b)
+        {
+            r.thresholdDb = b % 10 == 5 ? -30.0f : -20.0f; // the curve glides now and then
+            float attendue = 0.0f;
+            const float niveau = b % 7 == 3 ? 0.0f : 0.01f * (float)(b % 9 + 1);
+            for (int i = 0; i < c.bloc; ++i)
+            {
+                s.g[(size_t)i] = niveau * u (gen);
+                s.d[(size_t)i] = c.canaux == 2 ? niveau * u (gen) : 5.0f; // a mono engine never reads d
+                attendue = std::max ({attendue, std::abs (s.g[(size_t)i]), c.canaux == 2 ? std::abs (s.d[(size_t)i]) : 0.0f});
+            }
+            if (b % 4 == 1)
+            {
+                // A NaN on the left beside the block's loudest sample on the right.
+                const size_t k = (size_t)(b % c.bloc);
+                s.g[k] = std::numeric_limits<float>::quiet_NaN();
+                if (c.canaux == 2)
+                {
+                    s.d[k] = 0.95f;
+                    attendue = 0.95f;
+                }
+                else
+                {
+                    attendue = 0.0f;
+                    for (int i = 0; i < c.bloc; ++i)
+                        if (! std::isnan (s.g[(size_t)i]))
+                            attendue = std::max (attendue, std::abs (s.g[(size_t)i]));
+                }
+            }
+            m.traiter (s.canaux(), c.canaux, c.bloc, r);
+            ASSERT_EQ (attendue, m.creteEntree) << "block " << b;
+        }
+        m.traiter (s.canaux(), c.canaux, 0, r);
+        EXPECT_EQ (0.0f, m.creteEntree);
+    }
 }

@@ -1,26 +1,105 @@
-// The generic lanes that other processors use give the bits of the x86 lanes,
-// operation by operation, on ordinary and special values (NaN, infinities, signed
-// zeros, subnormals): on x86-64 both exist and are compared here; on other
-// processors the digest test holds the whole engine to the x86 samples.
+// The lanes give the same bits whatever carries them, on ordinary and special
+// values (NaN, infinities, signed zeros, subnormals): the four-lane passes over
+// Google Highway in every instruction set compiled in, against the baseline two
+// lanes (SSE2 on x86-64, generic vectors elsewhere); and on x86-64, operation by
+// operation, the generic vectors that other processors use against SSE2.
 
 #include "Interne.h"
+#include "QuatreVoies.h"
 #include "Vecteurs.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
-#if CORVELLE_SSE2
+namespace corvelle::essai
+{
+constexpr int OPERATIONS = 15;
+
+// Operation k of the list on two lanes of a and b, into r.
+template <class O> CORVELLE_EN_LIGNE inline void operation (int k, const double* a, const double* b, double* r) noexcept
+{
+    using W = typename O::V;
+    const W x = O::charger (a), y = O::charger (b);
+    W z;
+    switch (k)
+    {
+        case 0:
+            z = O::plus (x, y);
+            break;
+        case 1:
+            z = O::fois (x, y);
+            break;
+        case 2:
+            z = O::divise (x, y);
+            break;
+        case 3:
+            z = O::mini (x, y);
+            break;
+        case 4:
+            z = O::maxi (x, y);
+            break;
+        case 5:
+            z = O::plusGrand (x, y);
+            break;
+        case 6:
+            z = O::plusGrandOuEgal (x, y);
+            break;
+        case 7:
+            z = O::plusPetitOuEgal (x, y);
+            break;
+        case 8:
+            z = O::pasPlusGrand (x, y);
+            break;
+        case 9:
+            z = vec::choisir<O> (O::plusGrand (x, y), O::moins (x, y), y);
+            break;
+        case 10:
+            z = vec::valeurAbsolue<O> (x);
+            break;
+        case 11:
+            z = vec::logarithme<O> (x);
+            break;
+        case 12:
+            z = vec::exponentielle<O> (x);
+            break;
+        case 13:
+            z = interne::CourbeDe<O> (y, 0.75, 4.0).cible (x, false);
+            break;
+        default:
+            z = interne::GainDe<O> (3.0, 0.6) (x);
+            break;
+    }
+    O::ranger (r, z);
+}
+
+// Every operation over pairs of values, then floats both ways: the bits of all
+// the results, in order.
+template <class O> CORVELLE_EN_LIGNE inline void toutes (const double* a, const double* b, size_t n, double* r) noexcept
+{
+    for (int k = 0; k < OPERATIONS; ++k)
+        for (size_t i = 0; i + 2 <= n; i += 2, r += 2)
+            operation<O> (k, a + i, b + i, r);
+    const float f[2] = {0.1f, -3.5e-41f};
+    O::ranger (r, O::flottants (f, 2));
+    O::ranger (r + 2, O::flottants (f, 1));
+    float g[2] = {};
+    O::versFlottants (g, O::charger (a), 2);
+    r[4] = g[0];
+    r[5] = g[1];
+}
+} // namespace corvelle::essai
+
 namespace
 {
 using namespace corvelle;
-using Sse = vec::Voies2;
-using Gen = vec::VoiesGeneriques<2>;
 
 std::vector<double> valeurs()
 {
@@ -42,58 +121,96 @@ uint64_t bitsDe (double x)
     return b;
 }
 
-// Runs f on both lane sets over every pair of values and compares the bits.
-template <class F> void memesBits (const char* nom, F&& f)
+// Pairs (a, b) of every value with another, as two arrays.
+struct Paires
 {
-    const auto v = valeurs();
-    for (size_t i = 0; i + 1 < v.size(); ++i)
+    std::vector<double> a, b;
+    Paires()
     {
-        const double a[2] = {v[i], v[i + 1]}, b[2] = {v[v.size() - 1 - i], v[(i * 7) % v.size()]};
-        double rs[2], rg[2];
-        Sse::ranger (rs, f (Sse{}, Sse::charger (a), Sse::charger (b)));
-        Gen::ranger (rg, f (Gen{}, Gen::charger (a), Gen::charger (b)));
-        for (int k = 0; k < 2; ++k)
-            ASSERT_EQ (bitsDe (rs[k]), bitsDe (rg[k])) << nom << " of " << a[k] << ", " << b[k];
+        const auto v = valeurs();
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+        {
+            a.push_back (v[i]);
+            b.push_back (v[v.size() - 1 - i]);
+        }
+        if (a.size() % 2 != 0)
+        {
+            a.pop_back();
+            b.pop_back();
+        }
     }
+    size_t resultats() const { return (size_t)essai::OPERATIONS * a.size() + 6; }
+};
+
+// Where two lists of results first differ, as a message.
+[[maybe_unused]] std::string ecart (const Paires& p, const std::vector<double>& attendu, const std::vector<double>& obtenu)
+{
+    for (size_t j = 0; j < attendu.size(); ++j)
+        if (bitsDe (attendu[j]) != bitsDe (obtenu[j]))
+        {
+            const size_t n = p.a.size(), k = j / n, i = j % n;
+            if (k >= (size_t)essai::OPERATIONS)
+                return "floats, result " + std::to_string (j - essai::OPERATIONS * n);
+            return "operation " + std::to_string (k) + " of " + std::to_string (p.a[i]) + ", " + std::to_string (p.b[i]) + ": " +
+                   std::to_string (attendu[j]) + " against " + std::to_string (obtenu[j]);
+        }
+    return {};
 }
 } // namespace
 
+// The four-lane passes of every instruction set compiled in and run here, on
+// the special values too, against the baseline two lanes: the curve with the
+// engine's logarithm, the detector in dB, and the output gain with its
+// exponential, applied to float samples.
+TEST (Vecteurs, JeuxCommeLaBase)
+{
+    const Paires p;
+    const size_t n = p.a.size();
+    const interne::CourbeV courbe (-18.0, 0.75, 4.0);
+    const interne::GainDe<vec::Voies2> gain (3.0, 0.6);
+    std::vector<double> cible (n), db (n);
+    std::vector<float> sortie (n);
+    for (size_t i = 0; i < n; i += 2)
+    {
+        vec::Voies2::ranger (cible.data() + i, courbe.cible (vec::Voies2::charger (p.a.data() + i), false));
+        vec::Voies2::ranger (db.data() + i, interne::CourbeV::niveauDb (vec::Voies2::charger (p.a.data() + i), false));
+        const vec::V g = gain (vec::Voies2::charger (p.b.data() + i));
+        const float f[2] = {(float)p.a[i], (float)p.a[i + 1]};
+        vec::Voies2::versFlottants (sortie.data() + i, vec::Voies2::fois (vec::Voies2::flottants (f, 2), g), 2);
+    }
+
+    int64_t jeux[8];
+    const int nombre = interne::quatreVoies::jeux (jeux, 8);
+    ASSERT_GT (nombre, 0);
+    for (int j = 0; j < nombre; ++j)
+    {
+        ASSERT_TRUE (interne::quatreVoies::imposerJeu (jeux[j]));
+        SCOPED_TRACE (hwy::TargetName (jeux[j]));
+        std::vector<double> c = p.a, d = p.a;
+        // An odd count: the last value goes through the padded copy.
+        interne::quatreVoies::reductions (c.data(), (int)n - 1, -18.0, 0.75, 4.0, false);
+        interne::quatreVoies::enDb (d.data(), (int)n - 1, false);
+        std::vector<float> g (n), vide (n);
+        for (size_t i = 0; i < n; ++i)
+            g[i] = (float)p.a[i];
+        interne::quatreVoies::appliquer (g.data(), nullptr, p.b.data(), (int)n - 1, 3.0, 0.6);
+        for (size_t i = 0; i + 1 < n; ++i)
+        {
+            ASSERT_EQ (bitsDe (cible[i]), bitsDe (c[i])) << "curve of " << p.a[i];
+            ASSERT_EQ (bitsDe (db[i]), bitsDe (d[i])) << "dB of " << p.a[i];
+            ASSERT_EQ (0, std::memcmp (&sortie[i], &g[i], sizeof (float))) << "gain " << p.b[i] << " on " << (float)p.a[i];
+        }
+    }
+    interne::quatreVoies::imposerJeu (0);
+}
+
+#if CORVELLE_SSE2
 TEST (Vecteurs, VoiesGeneriquesCommeSse2)
 {
-    memesBits ("+", [] (auto o, auto a, auto b) { return decltype (o)::plus (a, b); });
-    memesBits ("*", [] (auto o, auto a, auto b) { return decltype (o)::fois (a, b); });
-    memesBits ("/", [] (auto o, auto a, auto b) { return decltype (o)::divise (a, b); });
-    memesBits ("min", [] (auto o, auto a, auto b) { return decltype (o)::mini (a, b); });
-    memesBits ("max", [] (auto o, auto a, auto b) { return decltype (o)::maxi (a, b); });
-    memesBits (">", [] (auto o, auto a, auto b) { return decltype (o)::plusGrand (a, b); });
-    memesBits (">=", [] (auto o, auto a, auto b) { return decltype (o)::plusGrandOuEgal (a, b); });
-    memesBits ("<=", [] (auto o, auto a, auto b) { return decltype (o)::plusPetitOuEgal (a, b); });
-    memesBits ("not >", [] (auto o, auto a, auto b) { return decltype (o)::pasPlusGrand (a, b); });
-    memesBits ("choice",
-               [] (auto o, auto a, auto b)
-               {
-                   using O = decltype (o);
-                   return vec::choisir<O> (O::plusGrand (a, b), O::moins (a, b), b);
-               });
-    memesBits ("abs", [] (auto o, auto a, auto) { return vec::valeurAbsolue<decltype (o)> (a); });
-    memesBits ("ln", [] (auto o, auto a, auto) { return vec::logarithme<decltype (o)> (a); });
-    memesBits ("exp", [] (auto o, auto a, auto) { return vec::exponentielle<decltype (o)> (a); });
-    memesBits ("curve", [] (auto o, auto a, auto b) { return interne::CourbeDe<decltype (o)> (b, 0.75, 4.0).cible (a, false); });
-    memesBits ("gain", [] (auto o, auto a, auto) { return interne::GainDe<decltype (o)> (3.0, 0.6) (a); });
-
-    // The first lane alone, and floats both ways.
-    const float f[2] = {0.1f, -3.5e-41f};
-    double rs[2], rg[2];
-    Sse::ranger (rs, Sse::flottants (f, 2));
-    Gen::ranger (rg, Gen::flottants (f, 2));
-    EXPECT_EQ (0, std::memcmp (rs, rg, sizeof rs));
-    Sse::ranger (rs, Sse::bas (f[0]));
-    Gen::ranger (rg, Gen::bas (f[0]));
-    EXPECT_EQ (0, std::memcmp (rs, rg, sizeof rs));
-    const double d[2] = {0.1, 1e-40};
-    float fs[2], fg[2];
-    Sse::versFlottants (fs, Sse::charger (d), 2);
-    Gen::versFlottants (fg, Gen::charger (d), 2);
-    EXPECT_EQ (0, std::memcmp (fs, fg, sizeof fs));
+    const Paires p;
+    std::vector<double> attendu (p.resultats()), obtenu (p.resultats());
+    essai::toutes<vec::Voies2> (p.a.data(), p.b.data(), p.a.size(), attendu.data());
+    essai::toutes<vec::VoiesGeneriques<2>> (p.a.data(), p.b.data(), p.a.size(), obtenu.data());
+    EXPECT_EQ ("", ecart (p, attendu, obtenu));
 }
 #endif
