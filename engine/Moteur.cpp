@@ -52,14 +52,26 @@ namespace
 // null); NaN samples are passed over.
 double Moteur::cretePar (const float* gauche, const float* droite, int n) noexcept
 {
-    float c = 0.0f;
-    for (int i = 0; i < n; ++i)
+    using vec::Voies2;
+    // Two samples at a time; the maximum keeps its second operand when the first
+    // is NaN.
+    vec::V c = vec::val (0.0);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
     {
-        c = std::abs (gauche[i]) > c ? std::abs (gauche[i]) : c;
+        c = Voies2::maxi (vec::valeurAbsolue (Voies2::flottants (gauche + i, 2)), c);
         if (droite != nullptr)
-            c = std::abs (droite[i]) > c ? std::abs (droite[i]) : c;
+            c = Voies2::maxi (vec::valeurAbsolue (Voies2::flottants (droite + i, 2)), c);
     }
-    return c;
+    if (i < n)
+    {
+        c = Voies2::maxi (vec::valeurAbsolue (Voies2::flottants (gauche + i, 1)), c);
+        if (droite != nullptr)
+            c = Voies2::maxi (vec::valeurAbsolue (Voies2::flottants (droite + i, 1)), c);
+    }
+    double deux[2];
+    Voies2::ranger (deux, c);
+    return std::max (deux[0], deux[1]);
 }
 
 int crantLePlusProche (double value, const float* table, int n) noexcept
