@@ -18,6 +18,8 @@
 #include "QuatreVoies.h"
 #include "VoiesHighway-inl.h"
 
+#include <utility>
+
 HWY_BEFORE_NAMESPACE();
 namespace corvelle::interne::quatreVoies::HWY_NAMESPACE
 {
@@ -233,9 +235,13 @@ void passeDe (float* gauche, float* droite, int groupes, const CourbeDe<VL>& cou
         if (k + 1 < groupes)
             cibleDe (k + 1, e[(k + 1) & 1]);
         const double* ek = e[k & 1];
+        // The L envelope steps written out, in order, so that r stays in registers.
         typename O::V r[L];
-        for (int j = 0; j < L; ++j)
-            r[j] = env.pas (O::charger (ek + j));
+        [&]<int... J> (std::integer_sequence<int, J...>) CORVELLE_EN_LIGNE
+        {
+            ((r[J] = env.pas (O::charger (ek + J))), ...);
+        }
+        (std::make_integer_sequence<int, L>{});
         if constexpr (Ecrire)
             if (k > 0)
                 sortieDe (k - 1, precedente);
