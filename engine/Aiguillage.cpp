@@ -4,7 +4,9 @@
 
 #include "QuatreVoies.h"
 
-#include <hwy/detect_targets.h>
+// For HWY_NAMESPACE and HWY_STATIC_TARGET: this unit is built with the
+// baseline's flags, like the baseline's four-lane unit.
+#include <hwy/highway.h>
 
 #include <atomic>
 
@@ -51,12 +53,7 @@ CORVELLE_ENTREES (N_AVX2)
 #if CORVELLE_AVEC_SSE4
 CORVELLE_ENTREES (N_SSE4)
 #endif
-#if CORVELLE_AVEC_NEON
-CORVELLE_ENTREES (N_NEON)
-#endif
-#if CORVELLE_AVEC_SCALAR
-CORVELLE_ENTREES (N_SCALAR)
-#endif
+CORVELLE_ENTREES (HWY_NAMESPACE)
 
 namespace
 {
@@ -71,12 +68,7 @@ namespace
 #if CORVELLE_AVEC_SSE4
         CORVELLE_TABLE (N_SSE4, HWY_SSE4),
 #endif
-#if CORVELLE_AVEC_NEON
-        CORVELLE_TABLE (N_NEON, HWY_NEON),
-#endif
-#if CORVELLE_AVEC_SCALAR
-        CORVELLE_TABLE (N_SCALAR, HWY_SCALAR),
-#endif
+        CORVELLE_TABLE (HWY_NAMESPACE, HWY_STATIC_TARGET),
     };
     constexpr int NOMBRE = (int)(sizeof TABLES / sizeof TABLES[0]);
 
