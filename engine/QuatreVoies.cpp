@@ -197,6 +197,8 @@ template <class VL, bool Stereo, bool Auto, bool Ecrire, bool Exacte>
 void passeDe (float* gauche, float* droite, int groupes, const CourbeDe<VL>& courbe, const GainDe<VL>& gain,
               EnveloppesDe<Voies1, Auto, true>& etats, double& creteEntree) noexcept
 {
+    if (groupes <= 0)
+        return; // the first group is read ahead of the loop
     using O = Voies1;
     using W = typename VL::V;
     constexpr int L = VL::N;

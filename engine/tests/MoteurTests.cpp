@@ -476,8 +476,9 @@ TEST (Vecteurs, LogarithmeEtExponentielle)
 
 // The input peak the engine reports after each block is the largest magnitude of
 // that block's input on the channels it compresses, NaN samples passed over, on
-// every path: four lanes with a remainder, two lanes, the side-chain filter,
-// mono, a gliding curve, an empty block.
+// every path: four (or eight) lanes with a remainder, two lanes, the side-chain
+// filter, mono, a gliding curve, blocks too short for a group of eight or four,
+// an empty block.
 TEST (Moteur, CreteDEntree)
 {
     struct Cas
@@ -488,8 +489,9 @@ TEST (Moteur, CreteDEntree)
         float scHpfHz;
     };
     const Cas cas[] = {
-        {"four lanes", 2, 512, true, 0.0f},        {"odd block", 2, 37, true, 0.0f}, {"two lanes", 2, 64, false, 0.0f},
-        {"side-chain filter", 2, 64, true, 90.0f}, {"mono", 1, 33, true, 0.0f},      {"short block", 2, 3, true, 0.0f},
+        {"four lanes", 2, 512, true, 0.0f},          {"odd block", 2, 37, true, 0.0f}, {"two lanes", 2, 64, false, 0.0f},
+        {"side-chain filter", 2, 64, true, 90.0f},   {"mono", 1, 33, true, 0.0f},      {"short block", 2, 3, true, 0.0f},
+        {"four to seven samples", 2, 5, true, 0.0f},
     };
     std::mt19937 gen (11);
     std::uniform_real_distribution<float> u (-1.0f, 1.0f);
@@ -500,7 +502,8 @@ TEST (Moteur, CreteDEntree)
         m.quatreVoies = c.quatre;
         m.preparer (FS, 512, c.canaux);
         Reglages r{-20.0f, 4.0f, 10.0f, 0.3f, 0.0f, 100.0f, c.scHpfHz};
-        Stereo s (c.bloc);
+        // Loud samples after the block, which the engine must neither read nor write.
+        Stereo s (c.bloc + 8, 2.0f);
         for (int b = 0; b < 40; ++b)
         {
             r.thresholdDb = b % 10 == 5 ? -30.0f : -20.0f; // the curve glides now and then
@@ -532,6 +535,8 @@ TEST (Moteur, CreteDEntree)
             }
             m.traiter (s.canaux(), c.canaux, c.bloc, r);
             ASSERT_EQ (attendue, m.creteEntree) << "block " << b;
+            for (size_t i = (size_t)c.bloc; i < s.g.size(); ++i)
+                ASSERT_TRUE (s.g[i] == 2.0f && s.d[i] == 2.0f) << "block " << b << ", sample " << i;
         }
         m.traiter (s.canaux(), c.canaux, 0, r);
         EXPECT_EQ (0.0f, m.creteEntree);
