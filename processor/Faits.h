@@ -93,22 +93,31 @@ inline constexpr std::array<const char*, 7> IDS = []
     return ids;
 }();
 
+// The position of a parameter in FAITS by its exact ID, or FAITS.size().
+constexpr size_t indexFait (std::string_view id) noexcept
+{
+    for (size_t i = 0; i < FAITS.size(); ++i)
+        if (id == FAITS[i].id)
+            return i;
+    return FAITS.size();
+}
+
 // The facts of a parameter by its exact ID, or nullptr.
 constexpr const Fait* trouverFait (std::string_view id) noexcept
 {
-    for (const auto& f : FAITS)
-        if (id == f.id)
-            return &f;
-    return nullptr;
+    const size_t i = indexFait (id);
+    return i < FAITS.size() ? &FAITS[i] : nullptr;
 }
 
 // The facts of a parameter named in the code (an unknown ID does not compile).
+// By position, not by pointer: GCC's sanitizers make comparing a global's
+// address with nullptr no constant expression.
 consteval const Fait& fait (std::string_view id)
 {
-    const auto* f = trouverFait (id);
-    if (f == nullptr)
+    const size_t i = indexFait (id);
+    if (i == FAITS.size())
         throw "unknown parameter ID";
-    return *f;
+    return FAITS[i];
 }
 
 // Nearest integer to a raw choice value, halves going to the even neighbour.
