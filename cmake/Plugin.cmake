@@ -80,3 +80,13 @@ target_link_libraries(corvelle_partage INTERFACE Corvelle corvelle_engine)
 target_include_directories(corvelle_partage INTERFACE $<TARGET_PROPERTY:Corvelle,INCLUDE_DIRECTORIES>)
 target_compile_definitions(corvelle_partage INTERFACE $<TARGET_PROPERTY:Corvelle,COMPILE_DEFINITIONS>)
 target_compile_options(corvelle_partage INTERFACE ${CORVELLE_SANS_DANGLING})
+
+# The Standalone app's own entry point (processor/autonome): it refuses to
+# start without a display and checks the app's settings file before the
+# framework reads it.
+if(TARGET Corvelle_Standalone)
+    target_sources(Corvelle_Standalone PRIVATE ${PROJECT_SOURCE_DIR}/processor/autonome/Main.cpp)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/processor/autonome/Main.cpp PROPERTIES COMPILE_OPTIONS "${CORVELLE_WARNINGS}")
+    target_compile_definitions(Corvelle_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+    target_link_libraries(Corvelle_Standalone PRIVATE X11)
+endif()

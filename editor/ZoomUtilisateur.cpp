@@ -1,5 +1,6 @@
 #include "ZoomUtilisateur.h"
 
+#include "processor/FichierBorne.h"
 #include "processor/LectureXml.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -57,24 +58,22 @@ int lireZoom (const juce::File& f, juce::String* raison)
         return zoomDefaut;
     };
 
-    if (! f.existsAsFile())
+    // Never a blocking open: a FIFO or a device at this path is treated as a
+    // missing file, and the size is what reading gives, not what stat says.
+    const auto lu = corvelle::fichier::lire (f.getFullPathName().toStdString(), (std::size_t)tailleMax);
+    if (lu.refus == corvelle::fichier::Refus::absent)
         return cent ("no settings file");
-    if (f.getSize() > tailleMax)
+    if (lu.refus == corvelle::fichier::Refus::tropGrand)
         return cent ("settings file larger than 64 kB");
-
-    juce::FileInputStream flux (f);
-    if (! flux.openedOk())
-        return cent ("settings file unreadable");
-    juce::MemoryBlock octets;
-    if (flux.readIntoMemoryBlock (octets, tailleMax + 1) > (size_t)tailleMax) // grown since it was measured
-        return cent ("settings file larger than 64 kB");
+    if (! lu.octets)
+        return cent (juce::String ("settings file ") + lu.raison());
 
     corvelle::xml::Limites limites;
     limites.profondeur = 4;
     limites.elements = 256;
     limites.octets = (std::size_t)tailleMax;
     juce::String pourquoi;
-    const auto xml = corvelle::xml::lire ({static_cast<const char*> (octets.getData()), octets.getSize()}, &pourquoi, limites);
+    const auto xml = corvelle::xml::lire (*lu.octets, &pourquoi, limites);
     if (xml == nullptr)
         return cent ("settings file refused: " + pourquoi);
     if (! xml->hasTagName (racine))

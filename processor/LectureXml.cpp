@@ -1,5 +1,7 @@
 #include "LectureXml.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace corvelle::xml
@@ -19,6 +21,58 @@ namespace
     bool suiteNom (char c) noexcept
     {
         return debutNom (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+
+    // Well-formed UTF-8 only: no NUL, no overlong form, no UTF-16 surrogate
+    // (ED A0..BF ..), nothing above U+10FFFF. JUCE's own check lets surrogates
+    // through, and its writer turns them into character references that no
+    // reader accepts: a state read here must be one the plug-in can write back.
+    bool utf8Strict (std::string_view t) noexcept
+    {
+        const auto* o = reinterpret_cast<const unsigned char*> (t.data());
+        const std::size_t n = t.size();
+        for (std::size_t i = 0; i < n;)
+        {
+            const unsigned c = o[i];
+            if (c == 0)
+                return false;
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+            std::size_t suite = 0;
+            unsigned bas = 0x80, haut = 0xBF; // bounds of the second byte
+            if (c >= 0xC2 && c <= 0xDF)
+                suite = 1;
+            else if (c >= 0xE0 && c <= 0xEF)
+            {
+                suite = 2;
+                if (c == 0xE0)
+                    bas = 0xA0;
+                else if (c == 0xED)
+                    haut = 0x9F;
+            }
+            else if (c >= 0xF0 && c <= 0xF4)
+            {
+                suite = 3;
+                if (c == 0xF0)
+                    bas = 0x90;
+                else if (c == 0xF4)
+                    haut = 0x8F;
+            }
+            else
+                return false;
+            if (n - i <= suite)
+                return false;
+            if (o[i + 1] < bas || o[i + 1] > haut)
+                return false;
+            for (std::size_t k = 2; k <= suite; ++k)
+                if ((o[i + k] & 0xC0) != 0x80)
+                    return false;
+            i += suite + 1;
+        }
+        return true;
     }
 
     // The text seen as a cursor. Every method stays within the text.
@@ -53,31 +107,41 @@ namespace
         bool prologue();
         bool commentaire();
         bool nom (std::string_view& n);
-        bool reference (juce::String& sortie);
-        bool valeurAttribut (juce::String& valeur);
-        bool texteBrut (juce::String& sortie);
+        bool reference (std::string& sortie);
+        bool valeurAttribut (std::string& valeur);
+        bool texteBrut (std::string& sortie);
         bool balise (std::vector<juce::XmlElement*>& pile, std::vector<std::string_view>& noms,
                      std::unique_ptr<juce::XmlElement>& racine);
         bool fermeture (std::vector<juce::XmlElement*>& pile, std::vector<std::string_view>& noms);
 
         // Text goes into the element's last text node while no element starts
-        // or ends in between (a comment or CDATA section does not split it).
-        void ajouterTexte (juce::XmlElement& parent, const juce::String& t)
+        // or ends in between (a comment or CDATA section does not split it). The
+        // pieces of a run are gathered in one byte string and become a text node
+        // once, when the run ends: appending to a node's text would copy and
+        // rescan the whole run at each piece.
+        void ajouterTexte (std::string_view t)
         {
-            if (texteCourant != nullptr)
-                texteCourant->setText (texteCourant->getText() + t);
-            else
-            {
-                texteCourant = juce::XmlElement::createTextElement (t);
-                parent.addChildElement (texteCourant);
-            }
+            if (! texteOuvert && juce::String::fromUTF8 (t.data(), (int)t.size()).trim().isEmpty())
+                return; // blank text between elements is layout, as JUCE's own reader treats it
+            texteOuvert = true;
+            texteEnCours.append (t);
+        }
+
+        void fermerTexte (std::vector<juce::XmlElement*>& pile)
+        {
+            if (texteOuvert && ! pile.empty())
+                pile.back()->addChildElement (
+                    juce::XmlElement::createTextElement (juce::String::fromUTF8 (texteEnCours.data(), (int)texteEnCours.size())));
+            texteOuvert = false;
+            texteEnCours.clear();
         }
 
         std::string_view texte;
         const Limites& limites;
         std::size_t pos = 0;
         int nbElements = 0;
-        juce::XmlElement* texteCourant = nullptr;
+        bool texteOuvert = false;
+        std::string texteEnCours;
     };
 
     bool Lecteur::commentaire()
@@ -123,7 +187,31 @@ namespace
     }
 
     // After '&': one of the five predefined entities or a character reference.
-    bool Lecteur::reference (juce::String& sortie)
+    void ajouterUtf8 (std::string& sortie, std::uint32_t code)
+    {
+        if (code < 0x80)
+            sortie += (char)code;
+        else if (code < 0x800)
+        {
+            sortie += (char)(0xC0 | (code >> 6));
+            sortie += (char)(0x80 | (code & 0x3F));
+        }
+        else if (code < 0x10000)
+        {
+            sortie += (char)(0xE0 | (code >> 12));
+            sortie += (char)(0x80 | ((code >> 6) & 0x3F));
+            sortie += (char)(0x80 | (code & 0x3F));
+        }
+        else
+        {
+            sortie += (char)(0xF0 | (code >> 18));
+            sortie += (char)(0x80 | ((code >> 12) & 0x3F));
+            sortie += (char)(0x80 | ((code >> 6) & 0x3F));
+            sortie += (char)(0x80 | (code & 0x3F));
+        }
+    }
+
+    bool Lecteur::reference (std::string& sortie)
     {
         ++pos;
         const auto pointVirgule = texte.find (';', pos);
@@ -132,15 +220,15 @@ namespace
         const auto r = texte.substr (pos, pointVirgule - pos);
         pos = pointVirgule + 1;
         if (r == "amp")
-            sortie << '&';
+            sortie += '&';
         else if (r == "lt")
-            sortie << '<';
+            sortie += '<';
         else if (r == "gt")
-            sortie << '>';
+            sortie += '>';
         else if (r == "quot")
-            sortie << '"';
+            sortie += '"';
         else if (r == "apos")
-            sortie << '\'';
+            sortie += '\'';
         else if (r.size() >= 2 && r[0] == '#')
         {
             const bool hexa = r[1] == 'x';
@@ -163,14 +251,14 @@ namespace
             }
             if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                 return refuser ("a character reference outside Unicode");
-            sortie << juce::String::charToString ((juce::juce_wchar)code);
+            ajouterUtf8 (sortie, code);
         }
         else
             return refuser ("an entity reference other than the five predefined ones");
         return true;
     }
 
-    bool Lecteur::valeurAttribut (juce::String& valeur)
+    bool Lecteur::valeurAttribut (std::string& valeur)
     {
         const char guillemet = texte[pos++];
         auto debut = pos;
@@ -181,7 +269,7 @@ namespace
             const char c = texte[pos];
             if (c == guillemet || c == '&')
             {
-                valeur += juce::String::fromUTF8 (texte.data() + debut, (int)(pos - debut));
+                valeur.append (texte.substr (debut, pos - debut));
                 if (c == guillemet)
                 {
                     ++pos;
@@ -199,7 +287,7 @@ namespace
     }
 
     // Character data up to the next '<', with its references replaced.
-    bool Lecteur::texteBrut (juce::String& sortie)
+    bool Lecteur::texteBrut (std::string& sortie)
     {
         auto debut = pos;
         while (! fin() && texte[pos] != '<')
@@ -209,12 +297,12 @@ namespace
                 ++pos;
                 continue;
             }
-            sortie += juce::String::fromUTF8 (texte.data() + debut, (int)(pos - debut));
+            sortie.append (texte.substr (debut, pos - debut));
             if (! reference (sortie))
                 return false;
             debut = pos;
         }
-        sortie += juce::String::fromUTF8 (texte.data() + debut, (int)(pos - debut));
+        sortie.append (texte.substr (debut, pos - debut));
         return true;
     }
 
@@ -222,6 +310,7 @@ namespace
     bool Lecteur::balise (std::vector<juce::XmlElement*>& pile, std::vector<std::string_view>& noms,
                           std::unique_ptr<juce::XmlElement>& racine)
     {
+        fermerTexte (pile);
         ++pos;
         std::string_view etiquette;
         if (! nom (etiquette))
@@ -258,15 +347,14 @@ namespace
             const juce::String cle (n.data(), n.size());
             if (element->hasAttribute (cle))
                 return refuser ("a repeated attribute");
-            juce::String valeur;
+            std::string valeur;
             if (! valeurAttribut (valeur))
                 return false;
-            element->setAttribute (cle, valeur);
+            element->setAttribute (cle, juce::String::fromUTF8 (valeur.data(), (int)valeur.size()));
         }
 
         const bool vide = texte[pos] == '/';
         pos += vide ? 2 : 1;
-        texteCourant = nullptr;
         auto* brut = element.get();
         if (pile.empty())
             racine = std::move (element);
@@ -283,6 +371,7 @@ namespace
     // An end tag, at "</": it must close the innermost open element.
     bool Lecteur::fermeture (std::vector<juce::XmlElement*>& pile, std::vector<std::string_view>& noms)
     {
+        fermerTexte (pile);
         pos += 2;
         std::string_view n;
         if (! nom (n))
@@ -295,7 +384,6 @@ namespace
             return refuser ("mismatched tags");
         pile.pop_back();
         noms.pop_back();
-        texteCourant = nullptr;
         return true;
     }
 
@@ -306,8 +394,7 @@ namespace
             refuser ("a document too large");
             return nullptr;
         }
-        if (texte.find ('\0') != std::string_view::npos ||
-            ! juce::CharPointer_UTF8::isValidString (texte.data(), (int)texte.size()))
+        if (! utf8Strict (texte))
         {
             refuser ("text that is not UTF-8");
             return nullptr;
@@ -360,9 +447,7 @@ namespace
                     bon = refuser ("an unterminated CDATA section");
                 else
                 {
-                    const auto t = juce::String::fromUTF8 (texte.data() + pos, (int)(finCdata - pos));
-                    if (texteCourant != nullptr || t.trim().isNotEmpty())
-                        ajouterTexte (*pile.back(), t);
+                    ajouterTexte (texte.substr (pos, finCdata - pos));
                     pos = finCdata + 3;
                 }
             }
@@ -374,11 +459,10 @@ namespace
                 bon = balise (pile, noms, racine);
             else
             {
-                juce::String t;
+                std::string t;
                 bon = texteBrut (t);
-                // Blank text between elements is layout, as JUCE's own reader treats it.
-                if (bon && (texteCourant != nullptr || t.trim().isNotEmpty()))
-                    ajouterTexte (*pile.back(), t);
+                if (bon)
+                    ajouterTexte (t);
             }
             if (! bon)
                 return nullptr;

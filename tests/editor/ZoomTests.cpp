@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <sys/stat.h>
 
 using corvelle::test::Fenetre;
 using corvelle::test::rendu;
@@ -222,6 +223,18 @@ TEST (Zoom, fichierHostileOuIllisibleVaut100)
         juce::String raison;
         EXPECT_EQ (reglages::lireZoom (isole.fichier, &raison), 100);
         EXPECT_TRUE (raison.contains ("64 kB")) << raison;
+    }
+
+    // A FIFO without a writer: a blocking open would hang the window's opening
+    // forever; it is not a regular file, so it counts as no file.
+    isole.fichier.deleteFile();
+    ASSERT_EQ (::mkfifo (isole.fichier.getFullPathName().toRawUTF8(), 0600), 0);
+    {
+        juce::String raison;
+        EXPECT_EQ (reglages::lireZoom (isole.fichier, &raison), 100);
+        EXPECT_TRUE (raison.contains ("not a regular file")) << raison;
+        Fenetre f;
+        EXPECT_EQ (f.editeur->getBounds(), R (0, 0, 980, 503));
     }
 
     // A folder where the file should be: unreadable, and nothing can be written over it.

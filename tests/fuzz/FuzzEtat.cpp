@@ -1,6 +1,7 @@
 // Fuzzes the saved-state restore: no crash, no leak, no hang, every value
 // stays in its range, a block the plug-in rejects changes no parameter, and
-// the bounded reader reads back whatever JUCE writes of what it accepted.
+// the bounded reader reads back whatever JUCE writes of what it accepted, and
+// the state saved after any restore loads again with the same values.
 
 #include "processor/BlocEtat.h"
 #include "processor/LectureXml.h"
@@ -83,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryBlock encore;
     banc.p.getStateInformation (encore);
     if (encore.getSize() < 9)
+        std::abort();
+    // Whatever it kept, the plug-in reads back what it writes, with every value.
+    if (corvelle::etat::lireBloc (encore.getData(), encore.getSize()) == nullptr)
+        std::abort();
+    banc.p.setStateInformation (banc.depart.getData(), (int)banc.depart.getSize());
+    banc.p.setStateInformation (encore.getData(), (int)encore.getSize());
+    if (banc.valeurs() != apres)
         std::abort();
     return 0;
 }

@@ -134,6 +134,10 @@ TEST (LectureXml, RefusAvantToutAnalyseurRecursif)
         {"<CORVELLE>&#12a;</CORVELLE>", "malformed character"},
         {"<CORVELLE><!-- </CORVELLE>", "comment"},
         {"<CORVELLE>\xC3</CORVELLE>", "UTF-8"},
+        {"<CORVELLE a=\"\xED\xA0\x80\"/>", "UTF-8"},        // a UTF-16 surrogate, which no writer can write back
+        {"<CORVELLE>\xC0\x80</CORVELLE>", "UTF-8"},         // an overlong NUL
+        {"<CORVELLE>\xF4\x90\x80\x80</CORVELLE>", "UTF-8"}, // above U+10FFFF
+        {"<CORVELLE>\xE2\x88</CORVELLE>", "UTF-8"},         // cut short
         {std::string ("<CORVELLE>\0</CORVELLE>", 22), "UTF-8"},
         {"<1CORVELLE/>", "name"},
     };

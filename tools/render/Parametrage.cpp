@@ -2,6 +2,7 @@
 
 #include "Erreur.h"
 #include "processor/BlocEtat.h"
+#include "processor/FichierBorne.h"
 
 namespace corvelle::rendu
 {
@@ -44,16 +45,16 @@ std::optional<juce::String> defautEtat (const juce::MemoryBlock& bloc)
 void restaurerEtat (CorvelleProcessor& processeur, const juce::File& fichier)
 {
     const auto nom = fichier.getFullPathName().quoted ('\'');
-    if (! fichier.existsAsFile())
-        throw Erreur (("state file " + nom + (fichier.isDirectory() ? " is a directory" : " does not exist")).toStdString());
-    if (fichier.getSize() > TAILLE_ETAT_MAX)
+    if (fichier.isDirectory())
+        throw Erreur (("state file " + nom + " is a directory").toStdString());
+    // Opened without waiting (a FIFO without a writer) and read up to the
+    // bound, whatever size the file reports (/dev/zero reports none).
+    const auto lu = corvelle::fichier::lire (fichier.getFullPathName().toStdString(), (std::size_t)TAILLE_ETAT_MAX);
+    if (lu.refus == corvelle::fichier::Refus::tropGrand)
         throw Erreur (("state file " + nom + " is corrupt: it is far too large for a saved state").toStdString());
-
-    juce::MemoryBlock bloc;
-    juce::FileInputStream entree (fichier);
-    if (entree.failedToOpen())
-        throw Erreur (("state file " + nom + " cannot be opened: " + entree.getStatus().getErrorMessage()).toStdString());
-    entree.readIntoMemoryBlock (bloc);
+    if (! lu.octets)
+        throw Erreur (("state file " + nom + " " + lu.raison()).toStdString());
+    const juce::MemoryBlock bloc (lu.octets->data(), lu.octets->size());
 
     if (const auto defaut = defautEtat (bloc))
         throw Erreur (("state file " + nom + " is corrupt: " + *defaut).toStdString());
