@@ -7,7 +7,9 @@ cd "$(dirname "$0")"
 racine=$(pwd)
 
 ./scripts/deps.sh
-./scripts/build.sh Corvelle_VST3 Corvelle_LV2 Corvelle_Standalone corvelle-render corvelle-demo
+# Only what running needs: the test tool-chain comes with ./test.sh.
+CORVELLE_CMAKE_ARGS="-DCORVELLE_TESTS=OFF -DCORVELLE_BENCH=OFF" \
+    ./scripts/build.sh Corvelle_VST3 Corvelle_LV2 Corvelle_Standalone corvelle-render corvelle-demo
 ./scripts/install-plugins.sh "$racine/build"
 
 if [ "${1:-}" = "--standalone" ]; then

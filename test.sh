@@ -46,20 +46,21 @@ if [ "$mode" = arm64 ]; then
     ctest --test-dir "$build" --output-on-failure --timeout 600
     # The same file rendered by the arm64 and the x86-64 renderer.
     unset CORVELLE_CMAKE_ARGS
-    ./scripts/deps.sh
+    ./scripts/deps.sh --tests
     ./scripts/build.sh corvelle-render
     tests/arm64/memeRendu.sh "$build/tools/render/corvelle-render" "$racine/build/tools/render/corvelle-render"
     exit 0
 fi
 
-./scripts/deps.sh
+./scripts/deps.sh --tests
 
 build="$racine/build"
+export CORVELLE_CMAKE_ARGS="-DCORVELLE_TESTS=ON -DCORVELLE_BENCH=ON"
 if [ -n "$mode" ]; then
     build="$racine/build-$mode"
     # The hosting tests load the plug-in binaries into a second copy of JUCE built
     # for hosting; under a sanitizer they would need an instrumented copy of both.
-    export CORVELLE_CMAKE_ARGS="-DCORVELLE_SANITIZE=$mode -DCORVELLE_BENCH=OFF -DCORVELLE_HOST_TESTS=OFF"
+    export CORVELLE_CMAKE_ARGS="-DCORVELLE_TESTS=ON -DCORVELLE_SANITIZE=$mode -DCORVELLE_BENCH=OFF -DCORVELLE_HOST_TESTS=OFF"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$racine/tests/sanitizers/ubsan.supp"
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$racine/tests/sanitizers/tsan.supp"
     export LSAN_OPTIONS="suppressions=$racine/tests/sanitizers/lsan.supp"
@@ -78,6 +79,10 @@ if [ -z "$mode" ]; then
         echo "test.sh: pluginval: $PLUGINVAL"
     fi
 fi
+# Whatever the tests write in temporary folders stays inside the build tree.
+export TMPDIR="$build/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 ctest --test-dir "$build" --output-on-failure --timeout 600
 
 # The libFuzzer targets (a clang build of their own, in build-fuzz/), after the

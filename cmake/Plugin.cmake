@@ -90,3 +90,9 @@ if(TARGET Corvelle_Standalone)
     target_compile_definitions(Corvelle_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
     target_link_libraries(Corvelle_Standalone PRIVATE X11)
 endif()
+
+# JACK (which PipeWire also serves) beside ALSA for the Standalone: the
+# framework loads libjack when the app starts, so a machine without JACK still
+# runs. Only the audio-devices module sees the switch.
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+    TARGET_DIRECTORY Corvelle PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)

@@ -8,8 +8,10 @@ export CCACHE_BASEDIR="$racine" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=time_macros
 mkdir -p "$build"
 exec 9>/tmp/corvelle-build.lock
 flock 9
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$racine" -B "$build" -G Ninja ${CORVELLE_CMAKE_ARGS:-}
+# Options given to an existing build tree configure it again (run.sh leaves
+# the tests out, test.sh puts them back); JUCE is not compiled again for that.
+if [ ! -f "$build/build.ninja" ] || [ -n "${CORVELLE_CMAKE_ARGS:-}" ]; then
+    cmake -S "$racine" -B "$build" -G Ninja ${CORVELLE_CMAKE_ARGS:-} > /dev/null
 fi
 # Arguments are target names; none builds everything.
 cibles=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (apt-get, through sudo when not
 # root). Only what is missing is installed.
-#   deps.sh           what building, running and testing need
+#   deps.sh           what building and running the plug-ins and the tools need (./run.sh)
+#   deps.sh --tests   also the test and fuzz tool-chain (./test.sh)
 #   deps.sh --bench   also what the side-by-side benchmark against peer compressors needs
 #   deps.sh --arm64   also the 64-bit ARM cross compiler, the arm64 libraries of the
 #                     engine's tests, the plug-in and the renderer, and qemu to run
@@ -12,10 +13,16 @@ paquets=(
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libxcomposite-dev libasound2-dev libjack-jackd2-dev
-    libflac-dev libvorbis-dev libogg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
+    libflac-dev libvorbis-dev libogg-dev libhwy-dev
     fonts-dejavu-core
-    lv2-dev lilv-utils liblilv-dev libsndfile1-dev libebur128-dev jalv jackd2
+    libsndfile1-dev libebur128-dev
+)
+# The tests: GoogleTest and Google Benchmark, real hosts (jalv on a JACK dummy
+# server), a virtual display and what looks at it, the scripts' Python, clang
+# for the fuzzers.
+paquets_tests=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    lv2-dev lilv-utils liblilv-dev jalv jackd2
     xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick xdotool
     python3 python3-fonttools python3-numpy python3-pil
     clang libclang-rt-14-dev
@@ -25,7 +32,8 @@ sudo_si_besoin=()
 bench=0 arm64=0
 for option in "$@"; do
     case "$option" in
-        --bench) bench=1 ;;
+        --tests) paquets+=("${paquets_tests[@]}") ;;
+        --bench) bench=1; paquets+=("${paquets_tests[@]}") ;;
         --arm64) arm64=1 ;;
         *) echo "deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
@@ -36,7 +44,7 @@ if [ "$arm64" = 1 ]; then
         "${sudo_si_besoin[@]}" dpkg --add-architecture arm64
         "${sudo_si_besoin[@]}" apt-get update -qq
     fi
-    paquets+=(g++-aarch64-linux-gnu qemu-user-static)
+    paquets+=("${paquets_tests[@]}" g++-aarch64-linux-gnu qemu-user-static)
     for p in libgtest-dev libhwy-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev \
         libxcursor-dev libxext-dev libxcomposite-dev libasound2-dev libflac-dev libvorbis-dev libogg-dev \
         libsndfile1-dev libebur128-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev; do
@@ -53,6 +61,10 @@ for p in "${paquets[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
 done
 [ ${#manquants[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo > /dev/null; then
+    echo "deps.sh: missing packages: ${manquants[*]}; as root, run: apt-get install -y --no-install-recommends ${manquants[*]}" >&2
+    exit 1
+fi
 echo "Installing: ${manquants[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_si_besoin[@]}" apt-get update -qq || true

@@ -10,4 +10,7 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Corvelle.vst3" "$HOME/.lv2/Corvelle.lv2"
 cp -r "$artefacts/VST3/Corvelle.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/Corvelle.lv2" "$HOME/.lv2/"
+# The installed copies without their debug information (the build tree keeps it
+# for debugging and for the benchmarks).
+find "$HOME/.vst3/Corvelle.vst3" "$HOME/.lv2/Corvelle.lv2" -name '*.so' -exec strip --strip-unneeded {} +
 echo "Installed: $HOME/.vst3/Corvelle.vst3 and $HOME/.lv2/Corvelle.lv2"

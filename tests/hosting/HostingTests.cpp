@@ -30,15 +30,15 @@ Juce& juceAuPret()
     return *juceGlobal();
 }
 
-// JUCE's singletons must go before the C++ run-time's own static destruction.
-struct FinJuce : ::testing::Environment
-{
-    void TearDown() override { juceGlobal().reset(); }
-};
-[[maybe_unused]] const auto* const finJuce = ::testing::AddGlobalTestEnvironment (new FinJuce);
-
 // JUCE's LV2 hosting only looks in ~/.lv2 and the system folders: give it a
-// home of its own holding a link to the freshly built bundle.
+// home of its own holding a link to the freshly built bundle, removed when the
+// test program ends.
+juce::File& dossierMaison()
+{
+    static juce::File d;
+    return d;
+}
+
 juce::File maisonLv2()
 {
     static const juce::File maison = []
@@ -47,10 +47,23 @@ juce::File maisonLv2()
         dossier.getChildFile (".lv2").createDirectory();
         juce::File (CORVELLE_LV2).createSymbolicLink (dossier.getChildFile (".lv2/Corvelle.lv2"), true);
         setenv ("HOME", dossier.getFullPathName().toRawUTF8(), 1);
+        dossierMaison() = dossier;
         return dossier;
     }();
     return maison;
 }
+
+// JUCE's singletons must go before the C++ run-time's own static destruction.
+struct FinJuce : ::testing::Environment
+{
+    void TearDown() override
+    {
+        juceGlobal().reset();
+        if (dossierMaison() != juce::File())
+            dossierMaison().deleteRecursively();
+    }
+};
+[[maybe_unused]] const auto* const finJuce = ::testing::AddGlobalTestEnvironment (new FinJuce);
 
 enum class Format
 {
