@@ -107,6 +107,7 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
     appliquerTheme (suivi.sombre);
 
     dernierTic = juce::Time::getMillisecondCounterHiRes();
+    statutAffiche = texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed));
     startTimer (33);
 }
 
@@ -296,6 +297,16 @@ void CorvelleEditor::tic (double maintenantMs)
     reductionAffichee = corvelle::suivreAiguille (reductionAffichee, cible, (maintenantMs - dernierTic) / 1000.0);
     dernierTic = maintenantMs;
     contenu.repaint (zoneVus.expanded (8).getIntersection (contenu.getLocalBounds()));
+
+    // The status line follows the needles: a new text repaints the whole line,
+    // and every paint draws the text of the last whole-line repaint, so that a
+    // paint of part of the line (a menu closing over it) never mixes two texts.
+    const auto statut = texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed));
+    if (statut != statutAffiche)
+    {
+        statutAffiche = statut;
+        contenu.repaint (zoneStatut);
+    }
 }
 
 void CorvelleEditor::appliquerTheme (bool sombre)
@@ -366,6 +377,5 @@ void CorvelleEditor::dessiner (juce::Graphics& g)
 
     // The faceplate, the needles between its two layers, then the status line.
     facade::dessinerPlaque (g, imageFond, imageDevant, zonePlaque, zoneVuGauche, zoneVuDroit, reductionAffichee, &cacheEcran);
-    dessinerStatut (g, zoneStatut, texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed)),
-                    messageAuto, palette);
+    dessinerStatut (g, zoneStatut, statutAffiche, messageAuto, palette);
 }

@@ -117,6 +117,7 @@ private:
     std::unique_ptr<Bouton> boutonThreshold, boutonRatio, boutonAttack, boutonRelease, boutonMakeUp, boutonMix, boutonScHpf;
     std::unique_ptr<BoutonAuto> boutonAuto;
     juce::String messageAuto;
+    juce::String statutAffiche; // the status line's text as last repainted whole
     juce::Image imageFond, imageDevant;
     facade::CacheEcran cacheEcran; // display-sized copies of the two images
     juce::LookAndFeel_V4 styleBulles;

@@ -57,3 +57,43 @@ TEST (Aiguille, reponseALEchelonParLeTimer)
         e.tic (t += 33.0);
     EXPECT_EQ (e.reductionAffichee(), 0.0f); // snapped to exactly 0
 }
+
+// The status line follows the needles: its text is the live reduction after
+// a few ticks, also in a window opened again on the same instance, and the
+// line as painted changes with it.
+TEST (Aiguille, statutSuitLesAiguilles)
+{
+    Fenetre f;
+    auto& e = f.essai;
+    auto ticsJusquA = [] (EssaiEditeur& essai, float cible)
+    {
+        double t = essai.dernierTic();
+        for (int i = 0; i < 100 && std::abs (essai.reductionAffichee() - cible) > 0.01f; ++i)
+            essai.tic (t += 33.0);
+    };
+    const auto zone = e.zoneStatut();
+    const auto avant = corvelle::test::rendu (e.contenu(), 1.0f).getClippedImage (zone);
+    EXPECT_TRUE (e.statutAffiche().startsWith (juce::String::fromUTF8 ("R\xc3\xa9"
+                                                                       "duction 0 dB")))
+        << e.statutAffiche();
+
+    f.processeur->moteur.reductionDb.store (3.5f);
+    ticsJusquA (e, 3.5f);
+    const auto moins = juce::String::fromUTF8 ("\xe2\x88\x92");
+    EXPECT_TRUE (e.statutAffiche().contains (moins + "3,5 dB")) << e.statutAffiche();
+    const auto apres = corvelle::test::rendu (e.contenu(), 1.0f).getClippedImage (zone);
+    int differents = 0;
+    for (int y = 0; y < zone.getHeight(); ++y)
+        for (int x = 0; x < zone.getWidth(); ++x)
+            differents += avant.getPixelAt (x, y) != apres.getPixelAt (x, y);
+    EXPECT_GT (differents, 20);
+
+    // The window closed and opened again while the reduction holds.
+    f.editeur.reset();
+    f.editeur.reset (static_cast<CorvelleEditor*> (f.processeur->createEditor()));
+    EssaiEditeur encore{*f.editeur};
+    encore.arreterTimer();
+    f.processeur->moteur.reductionDb.store (4.2f);
+    ticsJusquA (encore, 4.2f);
+    EXPECT_TRUE (encore.statutAffiche().contains (moins + "4,2 dB")) << encore.statutAffiche();
+}

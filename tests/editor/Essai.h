@@ -40,6 +40,7 @@ struct EssaiEditeur
     std::unique_ptr<CorvelleEditor::Bouton>& threshold() const { return e.boutonThreshold; }
     CorvelleEditor::BoutonAuto& boutonAuto() const { return *e.boutonAuto; }
     const juce::String& messageAuto() const { return e.messageAuto; }
+    const juce::String& statutAffiche() const { return e.statutAffiche; }
     juce::Component& contenu() const { return e.contenu; }
     juce::PopupMenu menuZoom() const { return e.menuZoom(); }
     float echelleCouches() const { return e.echelleCouches; }
