@@ -485,6 +485,9 @@ TEST (AutoProcesseur, prepareFromAnotherThreadWhileAutoStarts)
     fin = true;
     hote.join();
 
+    RecordProperty ("runs", runs);
+    RecordProperty ("analyses", analyses.load());
+    RecordProperty ("preparations", preparations.load());
     EXPECT_EQ (mauvaises.load(), 0) << analyses.load() << " recordings analysed";
     EXPECT_GT (analyses.load(), 0) << runs << " runs, " << preparations.load() << " preparations";
     EXPECT_GT (preparations.load(), 10);
