@@ -119,22 +119,18 @@ void Membre::envoyer (const juce::var& message)
     if (! relie)
         return;
     const auto type = message["type"].toString();
-    auto texte = texteJson (message);
     {
         std::lock_guard<std::mutex> l (verrouMembre);
-        enfiler (type, std::move (texte));
+        enfiler (type, message);
     }
     notify();
 }
 
 bool Membre::changerPiste (const juce::String& nom)
 {
-    {
-        std::lock_guard<std::mutex> l (verrouMembre);
-        if (nom.isEmpty() || nom == piste)
-            return false;
-    }
-    auto texte = texteJson (messagePiste (nom)); // outside the lock: a long name takes a while
+    if (nom.isEmpty())
+        return false;
+    const auto message = messagePiste (nom);
     {
         // The name and its message change together, so the message that
         // waits is always that of the stored name, whichever thread called last.
@@ -144,19 +140,19 @@ bool Membre::changerPiste (const juce::String& nom)
         piste = nom;
         if (! relie)
             return true; // the next greeting carries it
-        enfiler ("piste", std::move (texte));
+        enfiler ("piste", message);
     }
     notify();
     return true;
 }
 
-void Membre::enfiler (const juce::String& type, juce::String texte)
+void Membre::enfiler (const juce::String& type, const juce::var& message)
 {
     auto meme = std::find_if (sortants.begin(), sortants.end(), [&] (const Sortant& s) { return s.type == type; });
     if (meme != sortants.end())
-        meme->texte = std::move (texte);
+        meme->message = message;
     else if (sortants.size() < SORTANTS_MAX)
-        sortants.push_back ({type, std::move (texte)});
+        sortants.push_back ({type, message});
 }
 
 void Membre::viderSortants()
@@ -170,7 +166,7 @@ void Membre::viderSortants()
     {
         if (threadShouldExit() || ! relie)
             return;
-        emettre (s.texte);
+        emettre (texteJson (s.message));
     }
 }
 

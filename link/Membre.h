@@ -78,14 +78,14 @@ private:
     struct Sortant
     {
         juce::String type;
-        juce::String texte; // the JSON text to send
+        juce::var message; // turned into text by the member thread
     };
 
     void passeReliee();
     void balayer();
     void saluer();
     // Puts a message in the queue, replacing one of the same type; under verrouMembre.
-    void enfiler (const juce::String& type, juce::String texte);
+    void enfiler (const juce::String& type, const juce::var& message);
     // Member thread: sends what waits in the queue.
     void viderSortants();
     // Member thread: writes one message on the connection, if connected.
