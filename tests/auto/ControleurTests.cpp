@@ -427,7 +427,7 @@ TEST (AutoProcesseur, prepareFromAnotherThreadWhileAutoStarts)
     std::atomic<int> analyses{0}, mauvaises{0};
     a.analyse = [&] (const juce::AudioBuffer<float>& b, double fs)
     {
-        bool bonne = (fs == 44100.0 || fs == 48000.0) && b.getNumChannels() == 2 && b.getNumSamples() >= (int)(2.0 * fs);
+        bool bonne = (fs == 8000.0 || fs == 12000.0) && b.getNumChannels() == 2 && b.getNumSamples() >= (int)(2.0 * fs);
         for (int c = 0; c < b.getNumChannels() && bonne; ++c)
             for (int i = 0; i < b.getNumSamples() && bonne; ++i)
                 bonne = b.getSample (c, i) == NIVEAU;
@@ -448,11 +448,12 @@ TEST (AutoProcesseur, prepareFromAnotherThreadWhileAutoStarts)
             juce::AudioBuffer<float> bloc (2, 512);
             for (int k = 0; ! fin; ++k)
             {
-                const double fs = k % 2 == 0 ? 44100.0 : 48000.0;
+                // Low rates: many runs and preparations per second.
+                const double fs = k % 2 == 0 ? 8000.0 : 12000.0;
                 p->prepareToPlay (fs, 512);
                 ++preparations;
                 const int cible = (int)(2.0 * fs) + 512 * (k % 5 - 2);
-                for (int joues = 0; joues < 400 && ! fin && a.ecrits() < cible; ++joues)
+                while (! fin && a.ecrits() < cible)
                 {
                     for (int c = 0; c < 2; ++c)
                         juce::FloatVectorOperations::fill (bloc.getWritePointer (c), NIVEAU, 512);
@@ -469,8 +470,9 @@ TEST (AutoProcesseur, prepareFromAnotherThreadWhileAutoStarts)
     while (runs < 300 && juce::Time::getMillisecondCounterHiRes() < limite)
     {
         a.lancer();
+        const int capacite = a.capacite();
         const auto delai = juce::Time::getMillisecondCounterHiRes() + 100.0;
-        while (a.ecrits() < a.capacite() / 3 && juce::Time::getMillisecondCounterHiRes() < delai)
+        while (a.ecrits() < capacite / 3 && a.capacite() == capacite && juce::Time::getMillisecondCounterHiRes() < delai)
             std::this_thread::yield();
         maintenant += 30000.0;
         a.timerCallback();

@@ -244,6 +244,7 @@ TEST (Piste, AnalyseurQuiNeLitPlusNeRetientPasLHote)
         derniere = t.name;
     }
     // A generous bound: a send on a full socket waits 100 ms before giving up.
+    RecordProperty ("longest_rename_ms", juce::String (pire, 2).toStdString());
     EXPECT_LT (pire, 80.0) << "the rename waited on the analyser";
     EXPECT_EQ (p.pisteCourante(), derniere);
 
