@@ -166,16 +166,35 @@ void Auto::poser (const Liste& liste)
 
 void Auto::lancerCalcul (int nombre)
 {
-    const int canaux = capture.getNumChannels();
-    copie.setSize (canaux, nombre, false, false, true);
-    for (int c = 0; c < canaux; ++c)
-        copie.copyFrom (c, 0, capture.getReadPointer (c), nombre);
-
+    // The worker of an earlier run reads copie: it goes first.
     if (filCalcul.joinable())
         filCalcul.join();
 
+    double fs = 0.0;
+    bool ecartee = false;
+    {
+        // The host may call preparer from its own thread at any moment: the copy
+        // holds the same lock, so capture is never resized or freed under it.
+        const std::scoped_lock verrouille (verrou);
+        // A preparer since the listening ended discarded the recording (it
+        // resets the count): nothing of this run is left to analyse.
+        ecartee = nombre > nbEcrits.load (std::memory_order_acquire) || nombre > capture.getNumSamples();
+        if (! ecartee)
+        {
+            const int canaux = capture.getNumChannels();
+            copie.setSize (canaux, nombre, false, false, true);
+            for (int c = 0; c < canaux; ++c)
+                copie.copyFrom (c, 0, capture.getReadPointer (c), nombre);
+            fs = frequence.load();
+        }
+    }
+    if (ecartee)
+    {
+        echouer (texte (RIEN_ENTENDU));
+        return;
+    }
+
     calculFini.store (false);
-    const double fs = frequence.load();
     try
     {
         filCalcul = std::thread (

@@ -74,6 +74,9 @@ public:
     void revenir();
     void echouer (const juce::String& raison);
     void poser (const Liste& liste);
+    // Copies the first `nombre` recorded samples (under the lock preparer takes)
+    // and starts the worker on them; a recording that a preparer discarded in
+    // the meantime ends the run as one where nothing was heard.
     void lancerCalcul (int nombre);
     void timerCallback() override;
 
@@ -92,7 +95,10 @@ public:
 private:
     void changerMessage (const juce::String& texte);
 
-    mutable std::mutex verrou; // guards texteMessage, and the sizing of capture
+    // Guards texteMessage, and capture (with frequence) between its sizing in
+    // preparer, which the host may call from any thread, and the copy that
+    // lancerCalcul makes for the worker. The audio thread never takes it.
+    mutable std::mutex verrou;
     juce::AudioBuffer<float> capture;
     // capture's channels, for the audio thread; only changed by preparer.
     float* canauxCapture[2]{nullptr, nullptr};

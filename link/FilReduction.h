@@ -1,7 +1,8 @@
 #pragma once
 
 // The reporter: every 300 ms, while the link is up and the input carried signal
-// during the last second, sends the gain reduction and the input level.
+// during the last second, hands the gain reduction and the input level to the
+// link member, whose thread sends them (a report still waiting is replaced).
 
 #include "processor/PluginProcessor.h"
 

@@ -4,6 +4,9 @@
 #include "Messages.h"
 #include "Trame.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tormise::reseau
 {
 Membre::Membre (const juce::String& nomFil, const juce::String& produitMembre, const juce::String& roleMembre,
@@ -22,13 +25,7 @@ Membre::~Membre()
     signalThreadShouldExit();
     notify();
     stopThread (ARRET_MS);
-
-    std::unique_ptr<Connexion> fin;
-    {
-        std::lock_guard<std::mutex> l (verrouMembre);
-        fin = std::move (connexion);
-    }
-    fin.reset(); // joins the reading thread, outside the lock
+    connexion.reset(); // joins the reading thread
 }
 
 void Membre::run()
@@ -44,13 +41,7 @@ void Membre::run()
         if (relie)
             saluer();
         else
-        {
-            std::unique_ptr<Connexion> fin;
-            {
-                std::lock_guard<std::mutex> l (verrouMembre);
-                fin = std::move (connexion);
-            }
-        }
+            connexion.reset();
         wait (relie ? PAUSE_RELIE_MS : PAUSE_ECHEC_MS);
     }
 }
@@ -59,26 +50,32 @@ void Membre::passeReliee()
 {
     // A connection that stopped without its loss being delivered yet (the
     // message thread may be busy) counts as lost: scan again at once.
+    if (connexion == nullptr || ! connexion->estConnectee())
     {
-        std::lock_guard<std::mutex> l (verrouMembre);
-        if (connexion == nullptr || ! connexion->estConnectee())
-        {
-            relie = false;
-            return;
-        }
+        relie = false;
+        return;
     }
 
-    if (description)
+    // The parameter list is compared every PAUSE_RELIE_MS; queued messages go
+    // out as soon as they arrive (envoyer wakes the thread).
+    const auto maintenant = juce::Time::getMillisecondCounterHiRes();
+    if (maintenant >= prochaineDescriptionMs)
     {
-        const auto liste = description();
-        auto texte = texteJson (liste);
-        if (texte != derniereDescription)
+        prochaineDescriptionMs = maintenant + PAUSE_RELIE_MS;
+        if (description)
         {
-            derniereDescription = std::move (texte);
-            envoyer (messageParametres (liste));
+            const auto liste = description();
+            auto texte = texteJson (liste);
+            if (texte != derniereDescription)
+            {
+                derniereDescription = std::move (texte);
+                emettre (texteJson (messageParametres (liste)));
+            }
         }
     }
-    wait (PAUSE_RELIE_MS);
+    viderSortants();
+    const auto reste = prochaineDescriptionMs - juce::Time::getMillisecondCounterHiRes();
+    wait (std::max (1, (int)std::ceil (reste)));
 }
 
 void Membre::balayer()
@@ -90,14 +87,9 @@ void Membre::balayer()
         if (! nouvelle->connecter (ADRESSE, port, DELAI_CONNEXION_MS))
             continue;
 
-        std::unique_ptr<Connexion> ancienne;
-        {
-            std::lock_guard<std::mutex> l (verrouMembre);
-            ancienne = std::exchange (connexion, std::move (nouvelle));
-        }
-        // The lost connection it replaces goes first, outside the lock: once it
-        // is gone, a loss it had queued for the message thread can no longer
-        // unlink the new one.
+        // The lost connection it replaces goes first: once it is gone, a loss
+        // it had queued for the message thread can no longer unlink the new one.
+        auto ancienne = std::exchange (connexion, std::move (nouvelle));
         ancienne.reset();
         relie = true;
         derniereDescription.clear();
@@ -112,19 +104,74 @@ void Membre::saluer()
     {
         std::lock_guard<std::mutex> l (verrouMembre);
         pisteActuelle = piste;
+        // The greeting carries the current track name; what waited was meant
+        // for a connection that is gone.
+        sortants.clear();
     }
     const auto salut = messageBonjour (*this, pisteActuelle, liste);
     derniereDescription = texteJson (liste);
-
-    std::lock_guard<std::mutex> l (verrouMembre);
-    if (connexion != nullptr)
-        connexion->envoyerMessage (texteJson (salut));
+    prochaineDescriptionMs = juce::Time::getMillisecondCounterHiRes() + PAUSE_RELIE_MS;
+    emettre (texteJson (salut));
 }
 
 void Membre::envoyer (const juce::var& message)
 {
-    const auto texte = texteJson (message);
-    std::lock_guard<std::mutex> l (verrouMembre);
+    if (! relie)
+        return;
+    const auto type = message["type"].toString();
+    {
+        std::lock_guard<std::mutex> l (verrouMembre);
+        enfiler (type, message);
+    }
+    notify();
+}
+
+bool Membre::changerPiste (const juce::String& nom)
+{
+    if (nom.isEmpty())
+        return false;
+    const auto message = messagePiste (nom);
+    {
+        // The name and its message change together, so the message that
+        // waits is always that of the stored name, whichever thread called last.
+        std::lock_guard<std::mutex> l (verrouMembre);
+        if (nom == piste)
+            return false;
+        piste = nom;
+        if (! relie)
+            return true; // the next greeting carries it
+        enfiler ("piste", message);
+    }
+    notify();
+    return true;
+}
+
+void Membre::enfiler (const juce::String& type, const juce::var& message)
+{
+    auto meme = std::find_if (sortants.begin(), sortants.end(), [&] (const Sortant& s) { return s.type == type; });
+    if (meme != sortants.end())
+        meme->message = message;
+    else if (sortants.size() < SORTANTS_MAX)
+        sortants.push_back ({type, message});
+}
+
+void Membre::viderSortants()
+{
+    std::vector<Sortant> lot;
+    {
+        std::lock_guard<std::mutex> l (verrouMembre);
+        lot.swap (sortants);
+    }
+    for (const auto& s : lot)
+    {
+        if (threadShouldExit() || ! relie)
+            return;
+        emettre (texteJson (s.message));
+    }
+}
+
+void Membre::emettre (const juce::String& texte)
+{
     if (connexion != nullptr && relie)
         connexion->envoyerMessage (texte);
 }

@@ -3,7 +3,6 @@
 #include "editor/PluginEditor.h"
 #include "link/Brancher.h"
 #include "link/FilReduction.h"
-#include "link/Messages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -89,15 +88,8 @@ juce::AudioProcessorEditor* CorvelleProcessor::createEditor()
 
 void CorvelleProcessor::updateTrackProperties (const TrackProperties& proprietes)
 {
-    if (proprietes.name.isEmpty())
-        return;
-    {
-        const std::lock_guard<std::mutex> verrou (membre.verrouMembre);
-        if (proprietes.name == membre.piste)
-            return;
-        membre.piste = proprietes.name;
-    }
-    membre.envoyer (tormise::reseau::messagePiste (proprietes.name));
+    // Returns at once: the link member's thread sends the new name.
+    membre.changerPiste (proprietes.name);
 }
 
 juce::String CorvelleProcessor::pisteCourante()

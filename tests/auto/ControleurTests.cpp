@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -262,6 +263,20 @@ TEST_F (Controleur, prepareDuringRun)
     EXPECT_EQ (a.message(), u8 (RIEN_ENTENDU));
 }
 
+// The host prepares at another rate between the end of listening and the copy
+// for the worker: the recording is gone, so nothing is analysed.
+TEST_F (Controleur, recordingDiscardedBeforeTheCopyIsNotAnalysed)
+{
+    a.lancer();
+    nourrir (2, 96000);
+    a.preparer (44100.0, 2);
+    a.lancerCalcul (96000);
+    EXPECT_EQ (a.etat(), Auto::echec);
+    EXPECT_EQ (a.message(), u8 (RIEN_ENTENDU));
+    pomperMessages (50);
+    EXPECT_EQ (appels, 0);
+}
+
 TEST_F (Controleur, stopEndsTheRun)
 {
     a.lancer();
@@ -395,5 +410,88 @@ TEST (AutoProcesseur, drumTrackRunFromProcessBlock)
     p->autoReglage.revenir();
     EXPECT_EQ (texte ("scHpf"), "Off");
     EXPECT_EQ (texte ("threshold"), "-10.0");
+}
+
+// A host that prepares the plug-in from its own thread, again and again at two
+// rates, and plays between preparations, while Auto runs start and end on the
+// message thread. The copy for the analysis and the host's preparation agree on
+// one lock: every recording analysed holds exactly the samples played, and
+// nothing is freed under the copy (ThreadSanitizer reports it otherwise).
+TEST (AutoProcesseur, prepareFromAnotherThreadWhileAutoStarts)
+{
+    constexpr float NIVEAU = 0.25f;
+    auto p = corvelle::test::processeurPret (2, 48000.0, 512);
+    auto& a = p->autoReglage;
+    double maintenant = 0.0; // message thread only
+    a.horloge = [&] { return maintenant; };
+    std::atomic<int> analyses{0}, mauvaises{0};
+    a.analyse = [&] (const juce::AudioBuffer<float>& b, double fs)
+    {
+        bool bonne = (fs == 8000.0 || fs == 12000.0) && b.getNumChannels() == 2 && b.getNumSamples() >= (int)(2.0 * fs);
+        for (int c = 0; c < b.getNumChannels() && bonne; ++c)
+            for (int i = 0; i < b.getNumSamples() && bonne; ++i)
+                bonne = b.getSample (c, i) == NIVEAU;
+        ++analyses;
+        if (! bonne)
+            ++mauvaises;
+        return Resultat{{}, {}, "essai"};
+    };
+
+    // The host: prepares, plays until the run in progress has heard two
+    // seconds (a few blocks more or less), then prepares at the other rate.
+    std::atomic<bool> fin{false};
+    std::atomic<int> preparations{0};
+    std::thread hote (
+        [&]
+        {
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> bloc (2, 512);
+            for (int k = 0; ! fin; ++k)
+            {
+                // Low rates: many runs and preparations per second.
+                const double fs = k % 2 == 0 ? 8000.0 : 12000.0;
+                p->prepareToPlay (fs, 512);
+                ++preparations;
+                const int cible = (int)(2.0 * fs) + 512 * (k % 5 - 2);
+                while (! fin && a.ecrits() < cible)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        juce::FloatVectorOperations::fill (bloc.getWritePointer (c), NIVEAU, 512);
+                    p->processBlock (bloc, midi);
+                }
+            }
+        });
+
+    // The message thread: starts a run, waits until two seconds are heard (or
+    // the host discarded the recording), lets the time limit pass and ticks the
+    // controller by hand until the run ends.
+    int runs = 0;
+    const auto limite = juce::Time::getMillisecondCounterHiRes() + 4000.0;
+    while (runs < 300 && juce::Time::getMillisecondCounterHiRes() < limite)
+    {
+        a.lancer();
+        const int capacite = a.capacite();
+        const auto delai = juce::Time::getMillisecondCounterHiRes() + 100.0;
+        while (a.ecrits() < capacite / 3 && a.capacite() == capacite && juce::Time::getMillisecondCounterHiRes() < delai)
+            std::this_thread::yield();
+        maintenant += 30000.0;
+        a.timerCallback();
+        while (a.etat() == Auto::calcul)
+        {
+            std::this_thread::yield();
+            a.timerCallback();
+        }
+        EXPECT_EQ (a.etat(), Auto::echec);
+        ++runs;
+    }
+    fin = true;
+    hote.join();
+
+    RecordProperty ("runs", runs);
+    RecordProperty ("analyses", analyses.load());
+    RecordProperty ("preparations", preparations.load());
+    EXPECT_EQ (mauvaises.load(), 0) << analyses.load() << " recordings analysed";
+    EXPECT_GT (analyses.load(), 0) << runs << " runs, " << preparations.load() << " preparations";
+    EXPECT_GT (preparations.load(), 10);
 }
 } // namespace

@@ -35,6 +35,9 @@ public:
     ~AnalyseurEssai();
 
     bool ecoute() const noexcept { return fdEcoute >= 0; }
+    // Stops or resumes reading the accepted connections (accepting goes on):
+    // what the plug-in sends meanwhile waits in the sockets' buffers.
+    void lecture (bool active) noexcept { lit = active; }
     void fermer(); // closes every connection and the listener
 
     std::vector<TrameRecue> trames();
@@ -53,7 +56,8 @@ private:
     void boucle();
 
     int fdEcoute = -1;
-    const bool accepte, lit;
+    const bool accepte;
+    std::atomic<bool> lit;
     std::mutex verrou;
     std::vector<int> clients;         // fd per connection, -1 once closed
     std::vector<std::string> tampons; // unread bytes per connection

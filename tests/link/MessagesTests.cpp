@@ -205,6 +205,9 @@ TEST (Piste, UnMessageParNouveauNom)
     };
     p.updateTrackProperties (piste ("Batterie"));
     p.updateTrackProperties (piste ("Batterie"));
+    // Names given faster than the member thread sends them merge into the
+    // latest: this one goes out before the next rename.
+    ASSERT_TRUE (r.analyseur->attendre ("piste", 1, 1000));
     p.updateTrackProperties (piste (""));
     p.updateTrackProperties (piste ("Basse"));
     ASSERT_TRUE (r.analyseur->attendre ("piste", 2, 1000));
@@ -214,6 +217,56 @@ TEST (Piste, UnMessageParNouveauNom)
     EXPECT_EQ (pistes[0].texte, R"({"type": "piste", "piste": "Batterie"})");
     EXPECT_EQ (pistes[1].json["piste"].toString(), "Basse");
     EXPECT_EQ (p.pisteCourante(), "Basse");
+}
+
+// An analyser that stops reading while the host renames the track: the
+// host's call returns at once, since the member thread alone sends and the
+// names wait for it, merged into the latest; once the analyser reads again,
+// that latest name reaches it (in a "piste" message, or in the greeting of a
+// new connection when the member gave up the stalled one).
+TEST (Piste, AnalyseurQuiNeLitPlusNeRetientPasLHote)
+{
+    Relie r;
+    auto& p = *r.processeur;
+    r.analyseur->lecture (false);
+
+    // 64 names of 128 KiB: far more than the kernel's buffers hold for a peer
+    // that does not read (4 MiB for the sender at most here), so a thread that
+    // sends them itself ends up waiting on the peer.
+    const auto corps = juce::String::repeatedString ("x", 128 * 1024);
+    double pire = 0.0;
+    juce::String derniere;
+    for (int i = 0; i < 64; ++i)
+    {
+        juce::AudioProcessor::TrackProperties t;
+        t.name = juce::String (i) + " " + corps;
+        pire = std::max (pire, chrono ([&] { p.updateTrackProperties (t); }));
+        derniere = t.name;
+    }
+    // A generous bound: a send on a full socket waits 100 ms before giving up.
+    RecordProperty ("longest_rename_ms", juce::String (pire, 2).toStdString());
+    EXPECT_LT (pire, 80.0) << "the rename waited on the analyser";
+    EXPECT_EQ (p.pisteCourante(), derniere);
+
+    // The name the analyser holds: that of the last name-carrying frame of
+    // the newest connection.
+    auto nomRecu = [&]
+    {
+        int connexion = 0;
+        juce::String nom;
+        for (const auto& t : r.analyseur->trames())
+            if ((t.type() == "piste" || t.type() == "bonjour") && t.connexion >= connexion)
+            {
+                connexion = t.connexion;
+                nom = t.json["piste"].toString();
+            }
+        return nom;
+    };
+    r.analyseur->lecture (true);
+    ASSERT_TRUE (attendre ([&] { return nomRecu() == derniere; }, 10000))
+        << "last name received: " << nomRecu().substring (0, 8) << "...";
+    pomperMessages (500); // and no older name comes after it
+    EXPECT_EQ (nomRecu(), derniere);
 }
 
 TEST (Piste, NomDejaConnuDansLeSalut)
