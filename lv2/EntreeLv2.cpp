@@ -277,7 +277,10 @@ namespace
         auto& in = *static_cast<Instance*> (h);
         const auto* etat = static_cast<const LV2_State_Interface*> (dspCadre().extension_data (LV2_STATE__interface));
         const auto r = etat->restore (in.cadre, f, s, drapeaux, features);
-        in.restaure.store (true);
+        // A state without the plug-in's own (jalv restores the bundle's port
+        // defaults at start) changes nothing: the ports keep leading.
+        if (r == LV2_STATE_SUCCESS)
+            in.restaure.store (true);
         return r;
     }
 
