@@ -101,7 +101,7 @@ namespace
         std::array<std::atomic<float>, N> hote;      // the port's value the plug-in last took; NaN before the first block
         std::array<std::atomic<float>, N> envoye;    // the last value the window wrote
         std::array<std::atomic<uint32_t>, N> envois; // how many values the window wrote
-        std::atomic<bool> restaure{false};           // a state was restored since the last block
+        std::array<std::atomic<bool>, N> restaure{}; // a restored state moved the parameter since the last block
         std::atomic<juce::Thread::ThreadID> filHote{nullptr}; // the thread putting a host value in a parameter
 
         Instance()
@@ -128,11 +128,11 @@ namespace
 
         void lireLesPorts (uint32_t n)
         {
-            // After a restored state the plug-in holds the values: the ports, which
-            // the host may not have restored with it, are taken as they are.
-            const bool adopter = restaure.exchange (false);
             for (size_t i = 0; i < N; ++i)
             {
+                // A parameter a restored state moved holds the value: its port, which
+                // the host may not have restored with it, is taken as it is.
+                const bool adopter = restaure[i].exchange (false);
                 if (ports[i] == nullptr)
                     continue;
                 const float v = *ports[i];
@@ -276,11 +276,16 @@ namespace
     {
         auto& in = *static_cast<Instance*> (h);
         const auto* etat = static_cast<const LV2_State_Interface*> (dspCadre().extension_data (LV2_STATE__interface));
+        std::array<float, N> avant{};
+        for (size_t i = 0; i < N; ++i)
+            avant[i] = in.parametres[i]->getValue();
         const auto r = etat->restore (in.cadre, f, s, drapeaux, features);
-        // A state without the plug-in's own (jalv restores the bundle's port
-        // defaults at start) changes nothing: the ports keep leading.
-        if (r == LV2_STATE_SUCCESS)
-            in.restaure.store (true);
+        // Only the parameters the state moved: a state without the plug-in's own
+        // block (jalv restores the bundle's port defaults at start) or a program
+        // (the bundle's one preset changes nothing) leaves the ports leading.
+        for (size_t i = 0; i < N; ++i)
+            if (in.parametres[i]->getValue() != avant[i])
+                in.restaure[i].store (true);
         return r;
     }
 
