@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "DernierCree.h"
 #include "editor/PluginEditor.h"
 #include "link/Brancher.h"
 #include "link/FilReduction.h"
@@ -98,8 +99,16 @@ juce::String CorvelleProcessor::pisteCourante()
     return membre.piste;
 }
 
+juce::AudioProcessor*& corvelle::dernierProcesseurCree() noexcept
+{
+    thread_local juce::AudioProcessor* dernier = nullptr;
+    return dernier;
+}
+
 // The host's entry point.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new CorvelleProcessor();
+    auto* processeur = new CorvelleProcessor();
+    corvelle::dernierProcesseurCree() = processeur;
+    return processeur;
 }

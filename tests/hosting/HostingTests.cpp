@@ -234,14 +234,11 @@ void bloc (juce::AudioPluginInstance& p)
 
 // The validator's state test, in its order of calls: the state read, the
 // parameters moved by the host, the state set back, and the values the host
-// shows read at once, with no block processed in between.
-// VST3: the host shows the restored values at once. LV2: JUCE 7.0.5's LV2
-// hosting keeps its own copy of each parameter and refreshes it, for parameters
-// that are not control ports (every JUCE-built LV2's), only from the plug-in's
-// output events, written in run(). So it still shows its own moves, and the next
-// block delivers those queued moves to the plug-in after the restore. Should this
-// test fail on the LV2 side, JUCE's hosting has changed: the validator's "Plugin
-// state restoration" can then run on the LV2 again (tests/pluginval).
+// shows read at once, with no block processed in between. Both formats show the
+// restored values at once: the LV2's parameters are control ports, whose values
+// the host saves and restores with the state (JUCE's LV2 hosting, like any LV2
+// host, refreshes a patch property only from the plug-in's output events, written
+// in run(), so with properties it would still show its own moves here).
 TEST_P (Hote, EtatRestaureSansBlocOrdreDuValidateur)
 {
     auto p = charger (GetParam());
@@ -249,27 +246,16 @@ TEST_P (Hote, EtatRestaureSansBlocOrdreDuValidateur)
     juce::MemoryBlock etat;
     p->getStateInformation (etat);
     const auto avant = deplacer (*p);
-    std::vector<float> deplaces;
-    for (auto* param : p->getParameters())
-        deplaces.push_back (param->getValue());
     p->setStateInformation (etat.getData(), (int)etat.getSize());
 
-    // The host's bypass is a control port on the LV2, restored with the state there too.
     const auto& params = p->getParameters();
     for (int i = 0; i < params.size(); ++i)
-    {
-        const bool restaure = GetParam() == Format::vst3 || params[i] == p->getBypassParameter();
-        const float attendu = restaure ? avant[(size_t)i] : deplaces[(size_t)i];
-        EXPECT_NEAR (params[i]->getValue(), attendu, 1e-6) << params[i]->getName (100);
-    }
+        EXPECT_NEAR (params[i]->getValue(), avant[(size_t)i], 1e-6) << params[i]->getName (100);
 
     bloc (*p);
     juce::MemoryBlock apres;
     p->getStateInformation (apres);
-    if (GetParam() == Format::vst3)
-        EXPECT_TRUE (apres == etat) << "the plug-in kept the restored state";
-    else
-        EXPECT_FALSE (apres == etat) << "the host's queued moves reached the plug-in after the restore";
+    EXPECT_TRUE (apres == etat) << "the plug-in kept the restored state";
 }
 
 // A preset or saved state restored while the plug-in runs, in a real host's

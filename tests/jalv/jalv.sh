@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# A real LV2 host sees the values a saved state restores. jalv (on a JACK server
-# of its own with the dummy driver, its generic window under Xvfb) loads the
-# built LV2 with a preset whose seven parameters are all moved from their
-# defaults; the plug-in must report each restored value to jalv (the patch:Set
-# events jalv dumps) in its first cycles, as it does after any state restore.
-#   jalv.sh BUNDLE.lv2 URI
+# A real LV2 host holds the values set on the plug-in's side. jalv (on a JACK
+# server of its own with the dummy driver) runs the built LV2 with the plug-in's
+# own window, under Xvfb, then saves its state (File > Save, Ctrl+S, typed
+# through xdotool): the values jalv holds for the plug-in's ports, which it
+# writes there, must be the plug-in's.
+#   jalv.sh BUNDLE.lv2 URI preset
+#       jalv loads a preset holding only the plug-in's own state (the
+#       framework's block), which moves all seven parameters.
+#   jalv.sh BUNDLE.lv2 URI regler CORVELLE-MONITOR
+#       corvelle-monitor, as the analyser, sends three "regler" requests; the
+#       plug-in makes each one a host-notified gesture, as a knob in its window does.
 set -euo pipefail
 bundle=$(cd "$1" && pwd)
 uri="$2"
+mode="$3"
+moniteur="${4:-}"
 ici=$(cd "$(dirname "$0")" && pwd)
+
+# Everything runs inside one virtual X server, which xdotool reaches too.
+if [ -z "${CORVELLE_JALV_X:-}" ]; then
+    CORVELLE_JALV_X=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+fi
 
 travail=$(mktemp -d)
 serveur="corvelle-essai-$$"
-jack=""
+pids=()
 nettoyer()
 {
-    [ -n "$jack" ] && kill "$jack" 2>/dev/null && wait "$jack" 2>/dev/null
+    exec 7>&- 2> /dev/null || true
+    # SIGINT is jalv's own way out; a process still there a second later is killed.
+    for p in "${pids[@]}"; do kill -INT "$p" 2> /dev/null || true; done
+    sleep 1
+    for p in "${pids[@]}"; do kill -KILL "$p" 2> /dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2> /dev/null || true; done
     rm -rf "$travail"
 }
 trap nettoyer EXIT
@@ -23,6 +40,23 @@ export HOME="$travail" XDG_CONFIG_HOME="$travail/.config"
 export JACK_DEFAULT_SERVER="$serveur" JACK_NO_AUDIO_RESERVATION=1
 TORMISE_PORT_ESSAI=$(/usr/bin/python3 "$ici/../support/ports_libres.py")
 export TORMISE_PORT_ESSAI
+
+journal()
+{
+    echo "--- $1:" >&2
+    cat "$2" >&2 || true
+}
+
+attendre()
+{
+    # attendre SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
+    local fin=$((SECONDS + $1))
+    shift
+    until "$@" > /dev/null 2>&1; do
+        [ $SECONDS -ge $fin ] && return 1
+        sleep 0.2
+    done
+}
 
 # The preset: the plug-in's own state (JUCE's state block, in JUCE's base-64
 # text, under the plug-in's state key) in a bundle of its own.
@@ -53,35 +87,87 @@ open(sortie, "w").write(f"""@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
 PY
 
 jackd --no-realtime -n "$serveur" -d dummy -r 48000 -p 512 > "$travail/jackd.log" 2>&1 &
-jack=$!
+pids+=($!)
 if ! jack_wait -w -t 10 > /dev/null 2>&1; then
-    echo "the JACK server did not start:" >&2
-    cat "$travail/jackd.log" >&2
+    journal "jackd" "$travail/jackd.log"
     exit 1
 fi
 
-# Five seconds of running, then SIGINT (jalv's own way out).
-LV2_PATH="$(dirname "$bundle"):$travail/presets" xvfb-run -a \
-    timeout -s INT 5 stdbuf -oL jalv.gtk3 -g -d -p urn:corvelle:essai:deplace "$uri" > "$travail/jalv.txt" 2>&1 || true
+options=()
+case "$mode" in
+    preset)
+        options=(-p urn:corvelle:essai:deplace)
+        ATTENDU='{"threshold": -18.5, "ratio": 2, "attack": 1, "release": 2, "makeUp": 3.5, "mix": 42, "scHpf": 3}'
+        ;;
+    regler)
+        # The analyser, reading its commands from a pipe kept open here.
+        mkfifo "$travail/commandes"
+        "$moniteur" --json --exit-after 60 < "$travail/commandes" > "$travail/moniteur.txt" 2>&1 &
+        pids+=($!)
+        exec 7> "$travail/commandes"
+        ATTENDU='{"threshold": -20.5, "ratio": 2, "attack": 4, "release": 4, "makeUp": 0, "mix": 64, "scHpf": 0}'
+        ;;
+    *)
+        echo "usage: jalv.sh BUNDLE.lv2 URI preset | regler CORVELLE-MONITOR" >&2
+        exit 2
+        ;;
+esac
 
-/usr/bin/python3 - "$uri" "$travail/jalv.txt" <<'PY'
-import re, sys
-uri, journal = sys.argv[1], open(sys.argv[2]).read()
-ATTENDU = {"threshold": -18.5, "ratio": 2.0, "attack": 1.0, "release": 2.0, "makeUp": 3.5, "mix": 42.0, "scHpf": 3.0}
-# Only what the plug-in sent: jalv's dump headers say which way each message went.
-vus = {}
-for bloc in re.split(r"^## ", journal, flags=re.M):
-    if not bloc.startswith("Plugin => UI"):
-        continue
-    m = re.search(r"patch:property <" + re.escape(uri) + r":(\w+)> ;\s*patch:value \"([^\"]+)\"", bloc)
-    if m:
-        vus[m.group(1)] = float(m.group(2))
-echecs = [f"{p}: expected {v}, jalv saw {vus.get(p, 'nothing')}" for p, v in ATTENDU.items()
+LV2_PATH="$(dirname "$bundle"):$travail/presets" stdbuf -oL jalv.gtk3 "${options[@]}" "$uri" > "$travail/jalv.txt" 2>&1 &
+pids+=($!)
+
+fenetre=""
+attendre 20 xdotool search --name "^Corvelle" && fenetre=$(xdotool search --name "^Corvelle" | head -n 1)
+if [ -z "$fenetre" ]; then
+    echo "jalv's window with the plug-in never appeared" >&2
+    journal "jalv" "$travail/jalv.txt"
+    exit 1
+fi
+
+if [ "$mode" = regler ]; then
+    if ! attendre 20 grep -q '"instance"' "$travail/moniteur.txt"; then
+        echo "the plug-in never reached the analyser" >&2
+        journal "corvelle-monitor" "$travail/moniteur.txt"
+        exit 1
+    fi
+    printf 'set 1 threshold -20.5\nset 1 ratio 10:1\nset 1 mix 64\n' >&7
+fi
+# The window passes the plug-in's values on in its idle calls (jalv makes
+# about 30 a second).
+sleep 2
+
+# jalv's own record of the ports, as it saves a state: Ctrl+S, the folder's
+# path typed into the dialog's name field, Alt+S for its Save button.
+timeout 5 xdotool windowfocus --sync "$fenetre" || true
+timeout 5 xdotool key --clearmodifiers ctrl+s
+if ! attendre 10 xdotool search --name "Save State"; then
+    echo "jalv's Save State dialog never appeared" >&2
+    journal "jalv" "$travail/jalv.txt"
+    exit 1
+fi
+dialogue=$(xdotool search --name "Save State" | head -n 1)
+sleep 1
+timeout 5 xdotool windowfocus --sync "$dialogue" || true
+timeout 10 xdotool type --delay 20 "$travail/etat"
+sleep 0.5
+timeout 5 xdotool key alt+s
+if ! attendre 10 test -s "$travail/etat/state.ttl"; then
+    echo "jalv did not save its state" >&2
+    journal "jalv" "$travail/jalv.txt"
+    exit 1
+fi
+
+/usr/bin/python3 - "$travail/etat/state.ttl" "$ATTENDU" <<'PY'
+import json, re, sys
+etat, attendu = open(sys.argv[1]).read(), json.loads(sys.argv[2])
+vus = {m.group(1): float(m.group(2)) for m in
+       re.finditer(r'lv2:symbol "(\w+)"\s*;\s*pset:value "?([-+0-9.eE]+)', etat)}
+echecs = [f"{p}: expected {v}, jalv holds {vus.get(p, 'nothing')}" for p, v in attendu.items()
           if p not in vus or abs(vus[p] - v) > 1e-4]
 for p, v in sorted(vus.items()):
-    print(f"jalv saw {p} = {v}")
+    print(f"jalv holds {p} = {v}")
 if echecs:
     print("\n".join(echecs))
-    print("--- jalv's output:\n" + journal)
+    print("--- jalv's state:\n" + etat)
     sys.exit(1)
 PY

@@ -1,0 +1,103 @@
+#include "DescriptionLv2.h"
+
+#include "Faits.h"
+
+namespace corvelle::lv2
+{
+namespace
+{
+    // A Turtle number: "-10", "0.1".
+    juce::String nombre (float v)
+    {
+        return juce::String (v);
+    }
+
+    juce::String unite (const Fait& f)
+    {
+        const juce::String u (f.unite);
+        if (u == "dB")
+            return "units:db";
+        if (u == "%")
+            return "units:pc";
+        return {};
+    }
+
+    // One control input port, opening with the separator from the port before it.
+    juce::String port (const Fait& f, uint32_t index)
+    {
+        juce::String t;
+        t << "\t] , [\n"
+          << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+          << "\t\tlv2:index " << (int)index << " ;\n"
+          << "\t\tlv2:symbol \"" << f.id << "\" ;\n"
+          << "\t\tlv2:name \"" << f.nom << "\" ;\n"
+          << "\t\tlv2:default " << nombre (f.defaut) << " ;\n"
+          << "\t\tlv2:minimum " << nombre (f.min) << " ;\n"
+          << "\t\tlv2:maximum " << nombre (f.max) << " ;\n";
+        if (f.estChoix())
+        {
+            // The entries' indices, each with its text: the host shows "4:1" and steps.
+            t << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n"
+              << "\t\tlv2:scalePoint ";
+            for (size_t i = 0; i < f.crans.size(); ++i)
+                t << (i == 0 ? "" : " , ") << "[ rdfs:label \"" << f.crans[i].texte << "\" ; rdf:value " << (int)i << " ]";
+            t << " ;\n";
+        }
+        else
+        {
+            if (f.forme == Forme::entiere)
+                t << "\t\tlv2:portProperty lv2:integer ;\n";
+            if (const auto u = unite (f); u.isNotEmpty())
+                t << "\t\tunits:unit " << u << " ;\n";
+        }
+        return t;
+    }
+
+    // Removes from `ttl` the text from `debut` to the first `fin` after it, both
+    // included. False when `debut` or that `fin` is missing.
+    bool retirer (juce::String& ttl, const juce::String& debut, const juce::String& fin)
+    {
+        const int a = ttl.indexOf (debut);
+        if (a < 0)
+            return false;
+        const int b = ttl.indexOf (a + debut.length(), fin);
+        if (b < 0)
+            return false;
+        ttl = ttl.substring (0, a) + ttl.substring (b + fin.length());
+        return true;
+    }
+} // namespace
+
+juce::String decrireDsp (const juce::String& ttl, uint32_t premierPort)
+{
+    auto t = ttl;
+    // Each parameter's property ("plug:threshold a lv2:Parameter ... .") and the
+    // plug-in's lists of writable and readable properties.
+    for (const auto& f : FAITS)
+        if (! retirer (t, juce::String ("plug:") + f.id + "\n\ta lv2:Parameter ;", " .\n\n"))
+            return {};
+    for (const char* liste : {"\tpatch:writable\n", "\tpatch:readable\n"})
+        if (! retirer (t, liste, " ;\n"))
+            return {};
+
+    // The ports, after the framework's last one (whose "] ;" closes the list).
+    const juce::String finPorts ("\t] ;\n\topts:supportedOption");
+    const int ici = t.indexOf (finPorts);
+    if (ici < 0 || t.indexOf (ici + 1, finPorts) >= 0)
+        return {};
+    juce::String ports;
+    for (size_t i = 0; i < FAITS.size(); ++i)
+        ports << port (FAITS[i], premierPort + (uint32_t)i);
+    return t.substring (0, ici) + ports + t.substring (ici);
+}
+
+juce::String decrireUi (const juce::String& ttl)
+{
+    const juce::String facultatifs ("\tlv2:optionalFeature\n");
+    const int ici = ttl.indexOf (facultatifs);
+    if (ici < 0)
+        return {};
+    const int apres = ici + facultatifs.length();
+    return ttl.substring (0, apres) + "\t\tui:touch ,\n" + ttl.substring (apres);
+}
+} // namespace corvelle::lv2

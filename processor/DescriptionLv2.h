@@ -1,0 +1,23 @@
+#pragma once
+
+// The LV2 bundle's description, rewritten after the framework writes it: the
+// seven parameters become control input ports, the only parameters a host such
+// as Ardour 7 automates, shows and saves from changes made in the plug-in's own
+// window (it reads patch properties but never takes a value the plug-in reports
+// for one). The framework's own ports keep their indices; ours follow them.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace corvelle::lv2
+{
+// dsp.ttl with the parameters as control input ports from index `premierPort`
+// on, in the order of FAITS, and without the patch properties the framework
+// declares for them. Empty when the text is not the framework's (a marker missing).
+juce::String decrireDsp (const juce::String& ttl, uint32_t premierPort);
+
+// ui.ttl with the touch feature (a gesture's begin and end) among the optional ones.
+// Empty when the text is not the framework's.
+juce::String decrireUi (const juce::String& ttl);
+} // namespace corvelle::lv2

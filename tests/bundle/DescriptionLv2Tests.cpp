@@ -1,0 +1,144 @@
+// The built LV2 bundle's description, read as hosts read it (lilv): the seven
+// parameters are control input ports with the plug-in's ranges, defaults, units
+// and, for a choice, one scale point per entry at a value of the range.
+#include "processor/DescriptionLv2.h"
+#include "processor/Faits.h"
+
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr const char* LV2_CORE = "http://lv2plug.in/ns/lv2core#";
+
+struct Monde
+{
+    LilvWorld* monde = lilv_world_new();
+    std::vector<LilvNode*> noeuds;
+
+    Monde()
+    {
+        auto* chemin = lilv_new_file_uri (monde, nullptr, (std::string (CORVELLE_LV2_BUNDLE) + "/").c_str());
+        lilv_world_load_bundle (monde, chemin);
+        lilv_node_free (chemin);
+    }
+    ~Monde()
+    {
+        for (auto* n : noeuds)
+            lilv_node_free (n);
+        lilv_world_free (monde);
+    }
+    const LilvNode* uri (const std::string& u)
+    {
+        noeuds.push_back (lilv_new_uri (monde, u.c_str()));
+        return noeuds.back();
+    }
+    const LilvPlugin* plugin() { return lilv_plugins_get_by_uri (lilv_world_get_all_plugins (monde), uri (CORVELLE_LV2URI)); }
+};
+
+float nombre (const LilvNode* n)
+{
+    return n != nullptr ? lilv_node_as_float (n) : -12345.0f;
+}
+} // namespace
+
+TEST (DescriptionLv2, ParametresEnPortsDeControle)
+{
+    Monde m;
+    const auto* plugin = m.plugin();
+    ASSERT_NE (plugin, nullptr) << "no plug-in in " << CORVELLE_LV2_BUNDLE;
+
+    // No patch properties left: a host would show each parameter twice.
+    auto* proprietes = lilv_plugin_get_value (plugin, m.uri ("http://lv2plug.in/ns/ext/patch#writable"));
+    EXPECT_EQ (lilv_nodes_size (proprietes), 0u);
+    lilv_nodes_free (proprietes);
+
+    const auto* controle = m.uri (std::string (LV2_CORE) + "ControlPort");
+    const auto* entree = m.uri (std::string (LV2_CORE) + "InputPort");
+    const auto* enumeration = m.uri (std::string (LV2_CORE) + "enumeration");
+    const auto* entier = m.uri (std::string (LV2_CORE) + "integer");
+    const auto* unite = m.uri ("http://lv2plug.in/ns/extensions/units#unit");
+
+    for (const auto& f : corvelle::FAITS)
+    {
+        SCOPED_TRACE (f.id);
+        auto* symbole = lilv_new_string (m.monde, f.id);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbole);
+        lilv_node_free (symbole);
+        ASSERT_NE (port, nullptr);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, controle));
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, entree));
+
+        auto* nom = lilv_port_get_name (plugin, port);
+        EXPECT_STREQ (lilv_node_as_string (nom), f.nom);
+        lilv_node_free (nom);
+
+        LilvNode *defaut = nullptr, *min = nullptr, *max = nullptr;
+        lilv_port_get_range (plugin, port, &defaut, &min, &max);
+        EXPECT_EQ (nombre (defaut), f.defaut);
+        EXPECT_EQ (nombre (min), f.min);
+        EXPECT_EQ (nombre (max), f.max);
+        lilv_node_free (defaut);
+        lilv_node_free (min);
+        lilv_node_free (max);
+
+        auto* points = lilv_port_get_scale_points (plugin, port);
+        auto* unites = lilv_port_get_value (plugin, port, unite);
+        if (f.estChoix())
+        {
+            EXPECT_TRUE (lilv_port_has_property (plugin, port, enumeration));
+            EXPECT_TRUE (lilv_port_has_property (plugin, port, entier));
+            // One point per entry, at the entry's index, with the entry's text.
+            ASSERT_EQ (lilv_scale_points_size (points), f.crans.size());
+            std::vector<bool> vus (f.crans.size(), false);
+            LILV_FOREACH (scale_points, i, points)
+            {
+                const auto* p = lilv_scale_points_get (points, i);
+                const float v = lilv_node_as_float (lilv_scale_point_get_value (p));
+                ASSERT_TRUE (v >= f.min && v <= f.max && v == (float)(int)v) << v;
+                EXPECT_STREQ (lilv_node_as_string (lilv_scale_point_get_label (p)), f.crans[(size_t)v].texte);
+                vus[(size_t)v] = true;
+            }
+            for (size_t i = 0; i < vus.size(); ++i)
+                EXPECT_TRUE (vus[i]) << "no point at " << i;
+            EXPECT_EQ (lilv_nodes_size (unites), 0u);
+        }
+        else
+        {
+            EXPECT_EQ (points, nullptr);
+            ASSERT_EQ (lilv_nodes_size (unites), 1u);
+            const std::string u = lilv_node_as_uri (lilv_nodes_get_first (unites));
+            EXPECT_EQ (u, std::string ("http://lv2plug.in/ns/extensions/units#") + (std::string (f.unite) == "%" ? "pc" : "db"));
+        }
+        lilv_scale_points_free (points);
+        lilv_nodes_free (unites);
+    }
+}
+
+TEST (DescriptionLv2, LInterfaceDemandeLeToucher)
+{
+    Monde m;
+    const auto* plugin = m.plugin();
+    ASSERT_NE (plugin, nullptr);
+    auto* interfaces = lilv_plugin_get_uis (plugin);
+    ASSERT_EQ (lilv_uis_size (interfaces), 1u);
+    const auto* ui = lilv_uis_get (interfaces, lilv_uis_begin (interfaces));
+    lilv_world_load_resource (m.monde, lilv_ui_get_uri (ui));
+    auto* facultatifs =
+        lilv_world_find_nodes (m.monde, lilv_ui_get_uri (ui), m.uri (std::string (LV2_CORE) + "optionalFeature"), nullptr);
+    EXPECT_TRUE (lilv_nodes_contains (facultatifs, m.uri ("http://lv2plug.in/ns/extensions/ui#touch")));
+    lilv_nodes_free (facultatifs);
+    lilv_uis_free (interfaces);
+}
+
+// A text that is not the framework's description is refused, not half rewritten.
+TEST (DescriptionLv2, TexteInattenduRefuse)
+{
+    EXPECT_TRUE (corvelle::lv2::decrireDsp ({}, 9).isEmpty());
+    EXPECT_TRUE (corvelle::lv2::decrireDsp ("plug:threshold\n\ta lv2:Parameter ; .\n\n", 9).isEmpty());
+    EXPECT_TRUE (corvelle::lv2::decrireUi ("<x> a <y> .").isEmpty());
+}
