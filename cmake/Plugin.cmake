@@ -23,7 +23,7 @@ juce_add_plugin(Corvelle
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-# The LV2 entry points are ours (lv2/EntreeLv2.cpp): they compile the
+# The LV2 entry points are ours (`processor/lv2/EntreeLv2.cpp`): they compile the
 # framework's LV2 wrapper themselves, with its entry points renamed, and add the
 # parameters' control ports around it. The framework's own copy of that source,
 # which every format target lists, is left out of the build.
@@ -33,8 +33,8 @@ if(NOT CORVELLE_SOURCES_CLIENT_LV2)
     message(FATAL_ERROR "The framework's LV2 wrapper source was not found")
 endif()
 set_source_files_properties(${CORVELLE_SOURCES_CLIENT_LV2} PROPERTIES HEADER_FILE_ONLY TRUE)
-target_sources(Corvelle_LV2 PRIVATE ${PROJECT_SOURCE_DIR}/lv2/EntreeLv2.cpp)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/lv2/EntreeLv2.cpp PROPERTIES COMPILE_OPTIONS "${CORVELLE_WARNINGS}")
+target_sources(Corvelle_LV2 PRIVATE ${PROJECT_SOURCE_DIR}/processor/lv2/EntreeLv2.cpp)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/processor/lv2/EntreeLv2.cpp PROPERTIES COMPILE_OPTIONS "${CORVELLE_WARNINGS}")
 
 file(GLOB CORVELLE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/processor/*.cpp
