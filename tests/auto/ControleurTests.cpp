@@ -459,6 +459,13 @@ TEST (AutoProcesseur, prepareFromAnotherThreadWhileAutoStarts)
                         juce::FloatVectorOperations::fill (bloc.getWritePointer (c), NIVEAU, 512);
                     p->processBlock (bloc, midi);
                 }
+                // One preparation in four waits for the run to end, so that some
+                // recordings are surely analysed however the threads are
+                // scheduled; the others race the copy.
+                const auto attente = juce::Time::getMillisecondCounterHiRes() + 200.0;
+                while (k % 4 == 0 && ! fin && (a.etat() == Auto::ecoute || a.etat() == Auto::calcul) &&
+                       juce::Time::getMillisecondCounterHiRes() < attente)
+                    std::this_thread::yield();
             }
         });
 

@@ -8,6 +8,8 @@
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
 
+#include "editor/Statut.h"
+
 #include <iostream>
 #include <map>
 
@@ -19,6 +21,7 @@ struct EssaiEditeur
         e.stopTimer();
         e.reductionAffichee = std::max (reductionDb, 0.0f);
         e.messageAuto = message;
+        e.statutAffiche = texteStatut (e.reductionAffichee, e.processeur.membre.relie.load());
     }
 
     // Shows the Auto button as in controller state `etat` (half-way through a listening run).
