@@ -1,7 +1,11 @@
 #include "Parametrage.h"
 
 #include "Erreur.h"
+#include "Noms.h"
 #include "processor/BlocEtat.h"
+
+#include <cstring>
+#include <sys/stat.h>
 
 namespace corvelle::rendu
 {
@@ -43,17 +47,20 @@ std::optional<juce::String> defautEtat (const juce::MemoryBlock& bloc)
 
 void restaurerEtat (CorvelleProcessor& processeur, const juce::File& fichier)
 {
-    const auto nom = fichier.getFullPathName().quoted ('\'');
-    if (! fichier.existsAsFile())
-        throw Erreur (("state file " + nom + (fichier.isDirectory() ? " is a directory" : " does not exist")).toStdString());
-    if (fichier.getSize() > TAILLE_ETAT_MAX)
-        throw Erreur (("state file " + nom + " is corrupt: it is far too large for a saved state").toStdString());
+    const auto nom = outils::cite (fichier);
+    struct stat etat
+    {
+    };
+    if (! outils::statOctets (fichier, etat) || S_ISDIR (etat.st_mode))
+        throw Erreur (("state file " + nom + (S_ISDIR (etat.st_mode) ? " is a directory" : " does not exist")).toStdString());
 
+    outils::FluxEntree entree (fichier);
+    if (! entree.ouvert())
+        throw Erreur (
+            ("state file " + nom + " cannot be opened: " + juce::String (std::strerror (entree.erreur()))).toStdString());
     juce::MemoryBlock bloc;
-    juce::FileInputStream entree (fichier);
-    if (entree.failedToOpen())
-        throw Erreur (("state file " + nom + " cannot be opened: " + entree.getStatus().getErrorMessage()).toStdString());
-    entree.readIntoMemoryBlock (bloc);
+    if (entree.readIntoMemoryBlock (bloc, TAILLE_ETAT_MAX + 1) > (size_t)TAILLE_ETAT_MAX)
+        throw Erreur (("state file " + nom + " is corrupt: it is far too large for a saved state").toStdString());
 
     if (const auto defaut = defautEtat (bloc))
         throw Erreur (("state file " + nom + " is corrupt: " + *defaut).toStdString());
