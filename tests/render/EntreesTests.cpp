@@ -250,5 +250,17 @@ TEST (Entrees, unOggEnchaineEstRefuseSansQueSesLiensSoientParcourus)
     // The refusal costs what it costs for two links: the scan stops at the second.
     EXPECT_LE (longue.memoireMaxKio, deux.memoireMaxKio + 16 * 1024);
     EXPECT_LE (longue.secondesCpu, 3.0 * deux.secondesCpu);
+
+    // 17 streams begun side by side in one link: beyond the 16 a file may multiplex.
+    const auto pages = pagesOgg (lien);
+    std::string multiple;
+    for (std::uint32_t k = 1; k <= 16; ++k)
+        multiple += pageOgg (pages[0], 0x2000u + k);
+    multiple += lien;
+    ecrireOctets (d / "multiple.ogg", multiple);
+    const auto r = executer (RENDER, {chemin (d / "multiple.ogg"), chemin (d / "out.wav")});
+    EXPECT_EQ (r.code, 1);
+    EXPECT_EQ (r.erreurs,
+               "corvelle-render: input '" + chemin (d / "multiple.ogg") + "' holds more than 16 multiplexed Ogg streams\n");
 }
 } // namespace corvelle::test

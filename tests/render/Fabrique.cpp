@@ -107,34 +107,46 @@ namespace
     }
 } // namespace
 
-void ecrireOggEnchaine (const juce::File& f, const std::string& lien, int nbLiens)
+std::vector<std::string> pagesOgg (const std::string& ogg)
 {
-    // The pages of one link: "OggS", version, flags, granule (8), serial (4),
-    // sequence (4), checksum (4), segment count, segment table, body.
+    // A page: "OggS", version, flags, granule (8), serial (4), sequence (4),
+    // checksum (4), segment count, segment table, body.
     std::vector<std::string> pages;
-    for (size_t p = 0; p + 27 <= lien.size();)
+    for (size_t p = 0; p + 27 <= ogg.size();)
     {
-        const auto segments = (unsigned char)lien[p + 26];
+        const auto segments = (unsigned char)ogg[p + 26];
         size_t longueur = 27 + segments;
-        for (size_t s = 0; s < segments; ++s)
-            longueur += (unsigned char)lien[p + 27 + s];
-        pages.push_back (lien.substr (p, longueur));
+        for (size_t s = 0; s < segments && p + 27 + s < ogg.size(); ++s)
+            longueur += (unsigned char)ogg[p + 27 + s];
+        pages.push_back (ogg.substr (p, longueur));
         p += longueur;
     }
+    return pages;
+}
+
+std::string pageOgg (std::string page, std::uint32_t serie)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        page[(size_t)(14 + i)] = (char)((serie >> (8 * i)) & 0xff);
+        page[(size_t)(22 + i)] = 0;
+    }
+    const auto crc = crcOgg (page);
+    for (int i = 0; i < 4; ++i)
+        page[(size_t)(22 + i)] = (char)((crc >> (8 * i)) & 0xff);
+    return page;
+}
+
+void ecrireOggEnchaine (const juce::File& f, const std::string& lien, int nbLiens)
+{
+    const auto pages = pagesOgg (lien);
     f.deleteFile();
     juce::FileOutputStream sortie (f);
     for (int k = 0; k < nbLiens; ++k)
-        for (auto page : pages)
+        for (const auto& page : pages)
         {
-            for (int i = 0; i < 4; ++i)
-            {
-                page[(size_t)(14 + i)] = (char)(((0x1000u + (std::uint32_t)k) >> (8 * i)) & 0xff);
-                page[(size_t)(22 + i)] = 0;
-            }
-            const auto crc = crcOgg (page);
-            for (int i = 0; i < 4; ++i)
-                page[(size_t)(22 + i)] = (char)((crc >> (8 * i)) & 0xff);
-            sortie.write (page.data(), page.size());
+            const auto copie = pageOgg (page, 0x1000u + (std::uint32_t)k);
+            sortie.write (copie.data(), copie.size());
         }
 }
 

@@ -39,6 +39,10 @@ std::string aiff (int canaux, std::uint32_t trames, int bits, double frequence, 
 
 void ecrireOctets (const juce::File& f, const std::string& octets);
 
+// The pages of an Ogg file, and a page given the serial number `serie` (its checksum made anew).
+std::vector<std::string> pagesOgg (const std::string& ogg);
+std::string pageOgg (std::string page, std::uint32_t serie);
+
 // A chained Ogg file: `nbLiens` copies of the Ogg file `lien` one after another,
 // each with serial numbers of its own (its pages' checksums made anew), as
 // concatenating files of different streams makes. Written as it is made.
