@@ -88,6 +88,8 @@ TEST (Noms, lesOctetsQuiNeSontPasUtf8SontGardesEtMontres)
         EXPECT_EQ (octets (texte), c.octets);
         EXPECT_EQ (affiche (texte).toStdString(), c.montre);
         EXPECT_EQ (affiche (affiche (texte)), affiche (texte));
+        // A message built from the text shows it the same way.
+        EXPECT_EQ (outils::afficheOctets ("'" + texte.toStdString() + "'").toStdString(), "'" + c.montre + "'");
     }
     for (int b = 0x80; b <= 0xff; ++b)
     {
@@ -127,6 +129,9 @@ TEST (Noms, unRenduLitEtEcritLesNomsTelsQuIlsSontDonnes)
     const auto extension = executer (RENDER, {dossier + "/caf\xe9.wav", dossier + "/x.w\xe9v"});
     EXPECT_EQ (extension.code, 2);
     EXPECT_NE (extension.erreurs.find ("has the extension '.w\\xE9v'"), std::string::npos) << extension.erreurs;
+    const auto reglage = executer (RENDER, {dossier + "/caf\xe9.wav", dossier + "/x.wav", "--set", "caf\xe9"});
+    EXPECT_EQ (reglage.code, 2);
+    EXPECT_EQ (reglage.erreurs, "corvelle-render: --set expects ID=VALUE, got 'caf\\xE9'\n");
 }
 
 TEST (Noms, unLotGardeLesOctetsDesNomsDeSesEntrees)

@@ -287,7 +287,7 @@ int executerLot (const Options& options, const juce::StringArray&)
             // Warnings name their file already; a failure is named here with its reason.
             // The child's stderr is read as bytes and shown as text.
             juce::StringArray lignes;
-            lignes.addLines (outils::affiche (outils::texteDepuisOctets (t.erreurs)));
+            lignes.addLines (outils::afficheOctets (t.erreurs));
             lignes.removeEmptyStrings();
             const juce::String prefixe = "corvelle-render: ";
             for (const auto& ligne : lignes)

@@ -47,7 +47,7 @@ int main (int argc, char* argv[])
     // as such, instead of killing the process without a word.
     std::signal (SIGPIPE, SIG_IGN);
     // Messages are shown with any byte that is not UTF-8 escaped (see Noms.h).
-    const auto message = [] (const char* texte) { return outils::affiche (outils::texteDepuisOctets (texte)).toStdString(); };
+    const auto message = [] (const char* texte) { return outils::afficheOctets (texte).toStdString(); };
     try
     {
         juce::StringArray arguments; // the bytes the shell passes, whatever their encoding (see Noms.h)

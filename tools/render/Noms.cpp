@@ -98,16 +98,37 @@ std::string octets (const juce::String& texte)
     return transformer (texte, [] (std::string& r, unsigned char b) { r += (char)b; });
 }
 
+juce::String afficheOctets (std::string_view s)
+{
+    std::string r;
+    r.reserve (s.size());
+    const auto echapper = [&r] (unsigned char b)
+    {
+        r += "\\x";
+        r += "0123456789ABCDEF"[b >> 4];
+        r += "0123456789ABCDEF"[b & 15];
+    };
+    for (size_t i = 0; i < s.size();)
+    {
+        if (const int b = octetSubstitue (s, i); b >= 0)
+        {
+            echapper ((unsigned char)b);
+            i += 3;
+        }
+        else if (const auto n = sequenceValide (s, i); n > 0)
+        {
+            r.append (s.substr (i, n));
+            i += n;
+        }
+        else
+            echapper ((unsigned char)s[i++]);
+    }
+    return juce::String::fromUTF8 (r.data(), (int)r.size());
+}
+
 juce::String affiche (const juce::String& texte)
 {
-    const auto r = transformer (texte,
-                                [] (std::string& dans, unsigned char b)
-                                {
-                                    dans += "\\x";
-                                    dans += "0123456789ABCDEF"[b >> 4];
-                                    dans += "0123456789ABCDEF"[b & 15];
-                                });
-    return juce::String::fromUTF8 (r.data(), (int)r.size());
+    return afficheOctets (utf8 (texte));
 }
 
 juce::File fichierDepuisArgument (const juce::String& chemin)

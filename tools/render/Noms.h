@@ -43,6 +43,9 @@ juce::File enfant (const juce::File& dossier, const juce::String& nom);
 // As shown to people: every byte that is not part of valid UTF-8 as \xHH.
 // Showing a shown text again changes nothing.
 juce::String affiche (const juce::String& texte);
+// The same for bytes that may hold the UTF-8 of such a string (a message built
+// from one) as well as bytes that are not UTF-8 at all.
+juce::String afficheOctets (std::string_view octets);
 inline juce::String affiche (const juce::File& f)
 {
     return affiche (f.getFullPathName());
