@@ -265,7 +265,8 @@ TEST (Rendu, unRenduNeRejointPasLeLienDesAnalyseurs)
         for (const int fd : ecoutes)
             ::close (fd);
         ecoutes.clear();
-        premier = 20000 + (int)(juce::Random().nextInt (2000)) * 6;
+        // Below the range the link's own tests scan (20000 to 32000), so that none of their instances meets these.
+        premier = 10000 + juce::Random().nextInt (1600) * 6;
         for (int k = 0; k < 6; ++k)
         {
             const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

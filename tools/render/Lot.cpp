@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <iostream>
 #include <poll.h>
-#include <csignal>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -313,6 +312,9 @@ int executerLot (const Options& options, const juce::StringArray&)
         affichage.dessiner (fait, finies);
     }
     affichage.effacer();
+    // A reader that closed standard output lost the summaries; the renders went on.
+    if (! std::cout)
+        throw outils::Erreur ("the summaries could not be written to standard output");
     return echecs > 0 ? 1 : 0;
 }
 } // namespace corvelle::rendu
