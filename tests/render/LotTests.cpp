@@ -140,7 +140,8 @@ TEST (Lot, lesCheminsSontVerifiesEnTempsLineaire)
     // The least of two runs of each, so that a busy machine does not decide.
     const double peu = std::min (verifier (300), verifier (300));
     const double beaucoup = std::min (verifier (3000), verifier (3000));
-    EXPECT_LE (beaucoup, 4.0 * peu) << "300 inputs: " << peu << " s, 3000 inputs: " << beaucoup << " s";
+    // Ten times the inputs: at most ten times the time when it is linear; by pairs it was over a hundred.
+    EXPECT_LE (beaucoup, 25.0 * peu) << "300 inputs: " << peu << " s, 3000 inputs: " << beaucoup << " s";
 }
 
 TEST (Lot, unRenduTueParUnSignalDonneSaLigneJson)
