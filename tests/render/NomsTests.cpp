@@ -73,6 +73,7 @@ TEST (Noms, lesOctetsQuiNeSontPasUtf8SontGardesEtMontres)
          "b"},
         {"an encoded surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
         {"the encoding of a substitute itself", "\xed\xb3\xa9", "\\xED\\xB3\\xA9"},
+        {"a three-byte start before ASCII", "\xed\x32\x29", "\\xED2)"},
         {"cut short", "x\xe2\x82", "x\\xE2\\x82"},
         {"above U+10FFFF", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
         {"a lone continuation byte",
@@ -90,6 +91,11 @@ TEST (Noms, lesOctetsQuiNeSontPasUtf8SontGardesEtMontres)
         EXPECT_EQ (affiche (affiche (texte)), affiche (texte));
         // A message built from the text shows it the same way.
         EXPECT_EQ (outils::afficheOctets ("'" + texte.toStdString() + "'").toStdString(), "'" + c.montre + "'");
+        // Bytes that are not UTF-8, given to the same function, show the same.
+        if (c.octets.find ("\xed\xb3") == std::string::npos)
+        {
+            EXPECT_EQ (outils::afficheOctets (c.octets).toStdString(), c.montre);
+        }
     }
     for (int b = 0x80; b <= 0xff; ++b)
     {

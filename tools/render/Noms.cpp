@@ -1,7 +1,6 @@
 #include "Noms.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,11 +40,13 @@ namespace
     // The byte a three-byte sequence at s[i] stands for, when it encodes U+DC80..U+DCFF.
     int octetSubstitue (std::string_view s, size_t i)
     {
+        // U+DC80..U+DCBF is ED B2 80..BF, U+DCC0..U+DCFF is ED B3 80..BF.
         if (i + 2 >= s.size() || (unsigned char)s[i] != 0xED)
             return -1;
-        const unsigned point = ((unsigned)((unsigned char)s[i] & 0x0F) << 12) |
-                               ((unsigned)((unsigned char)s[i + 1] & 0x3F) << 6) | ((unsigned char)s[i + 2] & 0x3F);
-        return point >= SUBSTITUT + 0x80 && point <= SUBSTITUT + 0xFF ? (int)(point - SUBSTITUT) : -1;
+        const auto deuxieme = (unsigned char)s[i + 1], troisieme = (unsigned char)s[i + 2];
+        if ((deuxieme != 0xB2 && deuxieme != 0xB3) || (troisieme & 0xC0) != 0x80)
+            return -1;
+        return (int)(((deuxieme & 1u) << 6) | (troisieme & 0x3Fu)) + 0x80;
     }
 
     std::string_view utf8 (const juce::String& texte)
