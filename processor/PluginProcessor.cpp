@@ -7,7 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-CorvelleProcessor::CorvelleProcessor()
+CorvelleProcessor::CorvelleProcessor (Lien lien)
     : AudioProcessor (BusesProperties()
                           .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true))
@@ -18,10 +18,14 @@ CorvelleProcessor::CorvelleProcessor()
         valeurs[i] = parametres.getRawParameterValue (corvelle::IDS[i]);
 
     filReduction = std::make_unique<FilReduction> (this);
-    filReduction->startThread (juce::Thread::Priority::low);
     membre.logiciel = juce::PluginHostType().getHostDescription();
     tormise::reseau::brancher (membre, parametres);
-    membre.startThread (juce::Thread::Priority::low);
+    // Without its threads the member never connects: nothing is sent, nothing received.
+    if (lien == Lien::rejoint)
+    {
+        filReduction->startThread (juce::Thread::Priority::low);
+        membre.startThread (juce::Thread::Priority::low);
+    }
 
     // Last: the Auto analysis, with the track name the link member holds when it runs.
     autoReglage.analyse = [this] (const juce::AudioBuffer<float>& enregistrement, double sampleRate)

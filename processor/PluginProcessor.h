@@ -15,7 +15,14 @@
 class CorvelleProcessor : public juce::AudioProcessor
 {
 public:
-    CorvelleProcessor();
+    // Whether the instance joins the analyser link. A host's instance does; a
+    // tool that renders files builds one that never connects nor announces itself.
+    enum class Lien
+    {
+        rejoint,
+        absent
+    };
+    explicit CorvelleProcessor (Lien lien = Lien::rejoint);
     ~CorvelleProcessor() override;
 
     const juce::String getName() const override { return "Corvelle"; }

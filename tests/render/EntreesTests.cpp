@@ -208,3 +208,59 @@ TEST (Entrees, formatsPeuCourantsLusCorrectementEtMetadonneesIgnorees)
     }
 }
 } // namespace corvelle::test
+
+namespace corvelle::test
+{
+TEST (Entrees, unOggEnchaineEstRefuseSansQueSesLiensSoientParcourus)
+{
+    // 30 000 small links (about 130 MB): the decoding library, opening such a
+    // file, walks its links by recursion until the stack runs out.
+    DossierTemporaire d;
+    {
+        juce::OggVorbisAudioFormat ogg;
+        ecrireAudio (ogg, d / "lien.ogg", bruit (1, 64, 0.3f, 5), 8000.0, 16);
+    }
+    const auto bloc = octets (d / "lien.ogg");
+    const std::string lien (static_cast<const char*> (bloc.getData()), bloc.getSize());
+    ecrireOggEnchaine (d / "un.ogg", lien, 1);
+    ecrireOggEnchaine (d / "deux.ogg", lien, 2);
+    ecrireOggEnchaine (d / "longue.ogg", lien, 30000);
+
+    // One link with its serial numbers rewritten is a good file.
+    const auto un = executer (RENDER, {chemin (d / "un.ogg"), chemin (d / "out.wav"), "--quiet"});
+    ASSERT_EQ (un.code, 0) << un.erreurs;
+    ASSERT_TRUE ((d / "out.wav").deleteFile());
+
+    // The least of two runs of each, so that a busy machine does not decide.
+    Execution deux, longue;
+    deux.secondesCpu = longue.secondesCpu = 1e9;
+    for (int essai = 0; essai < 2; ++essai)
+        for (const auto& [nom, resultat] :
+             std::initializer_list<std::pair<const char*, Execution*>>{{"deux.ogg", &deux}, {"longue.ogg", &longue}})
+        {
+            SCOPED_TRACE (nom);
+            const auto r = executer (RENDER, {chemin (d / nom), chemin (d / "out.wav")});
+            EXPECT_EQ (r.code, 1);
+            EXPECT_EQ (r.erreurs, "corvelle-render: input '" + chemin (d / nom) +
+                                      "' holds several chained Ogg streams; only one is supported\n");
+            EXPECT_FALSE ((d / "out.wav").exists());
+            if (r.secondesCpu < resultat->secondesCpu)
+                *resultat = r;
+        }
+    // The refusal costs what it costs for two links: the scan stops at the second.
+    EXPECT_LE (longue.memoireMaxKio, deux.memoireMaxKio + 16 * 1024);
+    EXPECT_LE (longue.secondesCpu, 3.0 * deux.secondesCpu);
+
+    // 17 streams begun side by side in one link: beyond the 16 a file may multiplex.
+    const auto pages = pagesOgg (lien);
+    std::string multiple;
+    for (std::uint32_t k = 1; k <= 16; ++k)
+        multiple += pageOgg (pages[0], 0x2000u + k);
+    multiple += lien;
+    ecrireOctets (d / "multiple.ogg", multiple);
+    const auto r = executer (RENDER, {chemin (d / "multiple.ogg"), chemin (d / "out.wav")});
+    EXPECT_EQ (r.code, 1);
+    EXPECT_EQ (r.erreurs,
+               "corvelle-render: input '" + chemin (d / "multiple.ogg") + "' holds more than 16 multiplexed Ogg streams\n");
+}
+} // namespace corvelle::test

@@ -1,5 +1,6 @@
 #include "Fabrique.h"
 
+#include <array>
 #include <cmath>
 
 namespace corvelle::test
@@ -80,6 +81,73 @@ std::string aiff (int canaux, std::uint32_t trames, int bits, double frequence, 
 void ecrireOctets (const juce::File& f, const std::string& octets)
 {
     f.replaceWithData (octets.data(), octets.size());
+}
+
+namespace
+{
+    // Ogg's page checksum: CRC-32, polynomial 0x04C11DB7, not reflected, starting at 0.
+    std::uint32_t crcOgg (const std::string& page)
+    {
+        static const auto table = []
+        {
+            std::array<std::uint32_t, 256> t{};
+            for (std::uint32_t i = 0; i < 256; ++i)
+            {
+                std::uint32_t r = i << 24;
+                for (int k = 0; k < 8; ++k)
+                    r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
+                t[i] = r;
+            }
+            return t;
+        }();
+        std::uint32_t crc = 0;
+        for (const char c : page)
+            crc = (crc << 8) ^ table[((crc >> 24) ^ (unsigned char)c) & 0xff];
+        return crc;
+    }
+} // namespace
+
+std::vector<std::string> pagesOgg (const std::string& ogg)
+{
+    // A page: "OggS", version, flags, granule (8), serial (4), sequence (4),
+    // checksum (4), segment count, segment table, body.
+    std::vector<std::string> pages;
+    for (size_t p = 0; p + 27 <= ogg.size();)
+    {
+        const auto segments = (unsigned char)ogg[p + 26];
+        size_t longueur = 27 + segments;
+        for (size_t s = 0; s < segments && p + 27 + s < ogg.size(); ++s)
+            longueur += (unsigned char)ogg[p + 27 + s];
+        pages.push_back (ogg.substr (p, longueur));
+        p += longueur;
+    }
+    return pages;
+}
+
+std::string pageOgg (std::string page, std::uint32_t serie)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        page[(size_t)(14 + i)] = (char)((serie >> (8 * i)) & 0xff);
+        page[(size_t)(22 + i)] = 0;
+    }
+    const auto crc = crcOgg (page);
+    for (int i = 0; i < 4; ++i)
+        page[(size_t)(22 + i)] = (char)((crc >> (8 * i)) & 0xff);
+    return page;
+}
+
+void ecrireOggEnchaine (const juce::File& f, const std::string& lien, int nbLiens)
+{
+    const auto pages = pagesOgg (lien);
+    f.deleteFile();
+    juce::FileOutputStream sortie (f);
+    for (int k = 0; k < nbLiens; ++k)
+        for (const auto& page : pages)
+        {
+            const auto copie = pageOgg (page, 0x1000u + (std::uint32_t)k);
+            sortie.write (copie.data(), copie.size());
+        }
 }
 
 void tronquer (const juce::File& source, const juce::File& cible, juce::int64 n)

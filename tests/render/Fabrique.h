@@ -38,6 +38,15 @@ std::string pcm16 (const std::vector<std::int16_t>& echantillons);
 std::string aiff (int canaux, std::uint32_t trames, int bits, double frequence, const std::string& donnees);
 
 void ecrireOctets (const juce::File& f, const std::string& octets);
+
+// The pages of an Ogg file, and a page given the serial number `serie` (its checksum made anew).
+std::vector<std::string> pagesOgg (const std::string& ogg);
+std::string pageOgg (std::string page, std::uint32_t serie);
+
+// A chained Ogg file: `nbLiens` copies of the Ogg file `lien` one after another,
+// each with serial numbers of its own (its pages' checksums made anew), as
+// concatenating files of different streams makes. Written as it is made.
+void ecrireOggEnchaine (const juce::File& f, const std::string& lien, int nbLiens);
 // The first `n` bytes of a file, as another file.
 void tronquer (const juce::File& source, const juce::File& cible, juce::int64 n);
 } // namespace corvelle::test

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,10 +50,14 @@ Execution executer (const std::string& outil, const std::vector<std::string>& ar
         return e;
     }
     int statut = 0;
-    while (waitpid (pid, &statut, 0) < 0 && errno == EINTR)
+    rusage usage{};
+    while (wait4 (pid, &statut, 0, &usage) < 0 && errno == EINTR)
     {
     }
     e.code = WIFEXITED (statut) ? WEXITSTATUS (statut) : 128 + WTERMSIG (statut);
+    e.secondesCpu = (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec +
+                    ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec) * 1e-6;
+    e.memoireMaxKio = usage.ru_maxrss;
     e.sortie = (captures / "stdout").loadFileAsString().toStdString();
     e.erreurs = (captures / "stderr").loadFileAsString().toStdString();
     return e;
@@ -68,15 +74,19 @@ DossierTemporaire::DossierTemporaire()
 
 DossierTemporaire::~DossierTemporaire()
 {
-    dossier.setReadOnly (false, true);
-    dossier.deleteRecursively();
+    namespace fs = std::filesystem;
+    std::error_code erreur;
+    fs::permissions (chemin (dossier), fs::perms::owner_all, fs::perm_options::add, erreur);
+    for (const auto& entree : fs::recursive_directory_iterator (chemin (dossier), erreur))
+        fs::permissions (entree.path(), fs::perms::owner_all, fs::perm_options::add, erreur);
+    fs::remove_all (chemin (dossier), erreur);
 }
 
 std::vector<std::string> DossierTemporaire::contenu() const
 {
     std::vector<std::string> noms;
-    for (const auto& f : dossier.findChildFiles (juce::File::findFilesAndDirectories, false))
-        noms.push_back (f.getFileName().toStdString());
+    for (const auto& entree : std::filesystem::directory_iterator (chemin (dossier)))
+        noms.push_back (entree.path().filename().string());
     std::sort (noms.begin(), noms.end());
     return noms;
 }

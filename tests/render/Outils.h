@@ -14,6 +14,8 @@ struct Execution
 {
     int code = -1;
     std::string sortie, erreurs; // stdout, stderr
+    double secondesCpu = 0.0;    // user + system time of the tool
+    long memoireMaxKio = 0;      // its peak resident memory
 };
 
 // Runs a tool built in this build tree ("tools/render/corvelle-render") with
@@ -23,7 +25,8 @@ Execution executer (const std::string& outil, const std::vector<std::string>& ar
 inline const std::string RENDER = "tools/render/corvelle-render";
 inline const std::string DEMO = "tools/demo/corvelle-demo";
 
-// A fresh folder under the system's temporary folder, removed with the object.
+// A fresh folder under the system's temporary folder, removed with the object
+// (by the bytes of the names in it, which need not be UTF-8).
 struct DossierTemporaire
 {
     DossierTemporaire();

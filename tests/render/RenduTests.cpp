@@ -5,7 +5,12 @@
 #include "support/Support.h"
 #include "tools/render/Courbe.h"
 
+#include <arpa/inet.h>
 #include <cmath>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvelle::test
 {
@@ -244,5 +249,59 @@ TEST (Demo, boucleDeterministeQueLeCompresseurDeBusTravaille)
     const auto json = juce::JSON::parse (juce::String (r.sortie));
     EXPECT_GT ((double)json["gainReduction"]["maxDb"], 4.0);
     EXPECT_GT ((double)json["gainReduction"]["meanDb"], 1.0);
+}
+} // namespace corvelle::test
+
+namespace corvelle::test
+{
+TEST (Rendu, unRenduNeRejointPasLeLienDesAnalyseurs)
+{
+    // Listeners on the six ports the link scans, the first one given to the
+    // renderer by TORMISE_PORT_ESSAI: no render, single or in a batch, connects.
+    std::vector<int> ecoutes;
+    int premier = 0;
+    for (int essai = 0; essai < 50 && ecoutes.size() < 6; ++essai)
+    {
+        for (const int fd : ecoutes)
+            ::close (fd);
+        ecoutes.clear();
+        // Below the range the link's own tests scan (20000 to 32000), so that none of their instances meets these.
+        premier = 10000 + juce::Random().nextInt (1600) * 6;
+        for (int k = 0; k < 6; ++k)
+        {
+            const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons ((std::uint16_t) (premier + k));
+            a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            if (::bind (fd, (sockaddr*)&a, sizeof (a)) != 0 || ::listen (fd, 16) != 0)
+            {
+                ::close (fd);
+                break;
+            }
+            ecoutes.push_back (fd);
+        }
+    }
+    ASSERT_EQ (ecoutes.size(), 6u);
+
+    DossierTemporaire d;
+    ecrireWav (d / "in.wav", signalEssai (2, 48000 * 5, 48000.0), 48000.0);
+    (d / "lot").createDirectory();
+    ::setenv ("TORMISE_PORT_ESSAI", std::to_string (premier).c_str(), 1);
+    const auto seul = executer (RENDER, {chemin (d / "in.wav"), chemin (d / "out.wav"), "--track", "Drums", "--quiet"});
+    const auto lot = executer (RENDER, {chemin (d / "in.wav"), "--out-dir", chemin (d / "lot"), "--quiet"});
+    ::unsetenv ("TORMISE_PORT_ESSAI");
+    EXPECT_EQ (seul.code, 0) << seul.erreurs;
+    EXPECT_EQ (lot.code, 0) << lot.erreurs;
+
+    // Every connection made would wait in a listener's queue.
+    int connexions = 0;
+    for (const int fd : ecoutes)
+    {
+        for (int client; (client = ::accept (fd, nullptr, nullptr)) >= 0; ++connexions)
+            ::close (client);
+        ::close (fd);
+    }
+    EXPECT_EQ (connexions, 0);
 }
 } // namespace corvelle::test

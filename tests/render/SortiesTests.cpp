@@ -5,11 +5,17 @@
 #include "Outils.h"
 #include "support/Support.h"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace corvelle::test
 {
@@ -140,5 +146,83 @@ TEST (Sorties, unTubeRecoitUnWavEnFluxAuxTaillesInconnues)
     // Apart from the sizes, the same bytes as the file render.
     EXPECT_EQ (std::memcmp (o + data + 8, static_cast<const char*> (ref.getData()) + data + 8, ref.getSize() - (size_t)data - 8),
                0);
+}
+} // namespace corvelle::test
+
+namespace corvelle::test
+{
+TEST (Sorties, laSortieStandardEstUnFluxEtUnLecteurQuiFermeEstUneErreurClaire)
+{
+    DossierTemporaire d;
+    ecrireWav (d / "in.wav", bruit (2, 100000, 0.3f, 9), 48000.0);
+    ASSERT_EQ (executer (RENDER, {chemin (d / "in.wav"), chemin (d / "ref.wav"), "--quiet"}).code, 0);
+    const auto ref = octets (d / "ref.wav");
+
+    // OUT "-" (standard output) read whole; "-" and /dev/stdout read for their first 1000 bytes only.
+    struct Cas
+    {
+        const char* sortie;
+        size_t lus;
+        std::string message;
+    };
+    const std::vector<Cas> cas{{"-", 1000, "corvelle-render: output closed by the reader\n"},
+                               {"/dev/stdout", 1000, "corvelle-render: output '/dev/stdout' closed by the reader\n"},
+                               {"-", std::numeric_limits<size_t>::max(), ""}};
+    for (const auto& [nomSortie, lus, message] : cas)
+    {
+        SCOPED_TRACE (std::string (nomSortie) + ", " + std::to_string (lus));
+        int tube[2];
+        ASSERT_EQ (::pipe2 (tube, O_CLOEXEC), 0);
+        const auto programme = std::string (CORVELLE_BINARY_DIR) + "/" + RENDER;
+        std::vector<std::string> args{programme, chemin (d / "in.wav"), nomSortie};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        const auto erreurs = chemin (d / "stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, tube[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // SIGPIPE as a shell leaves it, even if this process ignores it.
+        posix_spawnattr_t attributs;
+        posix_spawnattr_init (&attributs);
+        sigset_t defaut;
+        sigemptyset (&defaut);
+        sigaddset (&defaut, SIGPIPE);
+        posix_spawnattr_setsigdefault (&attributs, &defaut);
+        posix_spawnattr_setflags (&attributs, POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        ASSERT_EQ (posix_spawn (&pid, programme.c_str(), &actions, &attributs, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+        posix_spawnattr_destroy (&attributs);
+        ::close (tube[1]);
+
+        std::string recu;
+        char tampon[65536];
+        for (ssize_t n; recu.size() < lus && (n = ::read (tube[0], tampon, std::min (sizeof (tampon), lus - recu.size()))) > 0;)
+            recu.append (tampon, (size_t)n);
+        ::close (tube[0]);
+        int statut = 0;
+        while (::waitpid (pid, &statut, 0) < 0 && errno == EINTR)
+        {
+        }
+        ASSERT_TRUE (WIFEXITED (statut)) << "killed by signal " << WTERMSIG (statut);
+        const auto texte = (d / "stderr").loadFileAsString().toStdString();
+        if (! message.empty())
+        {
+            EXPECT_EQ (WEXITSTATUS (statut), 1);
+            EXPECT_EQ (texte, message);
+            continue;
+        }
+        EXPECT_EQ (WEXITSTATUS (statut), 0) << texte;
+        // The summary went to stderr; the stream is the file's WAV with its sizes unknown.
+        EXPECT_NE (texte.find ("Output           - (WAV"), std::string::npos) << texte;
+        ASSERT_EQ (recu.size(), ref.getSize());
+        const auto data = recu.find ("data");
+        ASSERT_NE (data, std::string::npos);
+        EXPECT_EQ (recu.substr (data + 8),
+                   std::string (static_cast<const char*> (ref.getData()) + data + 8, ref.getSize() - data - 8));
+    }
 }
 } // namespace corvelle::test

@@ -1,79 +1,80 @@
 #include "Chemins.h"
 
 #include "Erreur.h"
+#include "Noms.h"
 
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace corvelle::rendu
 {
 namespace
 {
+    // What a path names: an existing file by its device and inode (so that links,
+    // ".." and hard links meet), a name still free by its folder resolved and the name.
     struct Identite
     {
         bool existe = false, partageable = false;
         dev_t peripherique{};
         ino_t noeud{};
-        juce::String canonique;
+        std::string canonique; // bytes, for a free name
     };
-
-    juce::String reel (const juce::String& chemin)
-    {
-        char tampon[PATH_MAX];
-        return ::realpath (chemin.toRawUTF8(), tampon) != nullptr ? juce::String (juce::CharPointer_UTF8 (tampon)) : chemin;
-    }
 
     Identite identifier (const juce::File& f)
     {
         Identite id;
-        const auto chemin = f.getFullPathName();
         struct stat etat
         {
         };
-        if (::stat (chemin.toRawUTF8(), &etat) == 0)
+        if (outils::statOctets (f, etat))
         {
             id.existe = true;
             id.peripherique = etat.st_dev;
             id.noeud = etat.st_ino;
             id.partageable = S_ISCHR (etat.st_mode);
-            id.canonique = reel (chemin);
         }
         else
         {
-            // A name still free: its folder resolved, then the name itself.
-            id.canonique = reel (f.getParentDirectory().getFullPathName()) + "/" + f.getFileName();
+            const auto dossier = f.getParentDirectory();
+            id.canonique = outils::octets (outils::enfant (outils::reel (dossier).value_or (dossier), f.getFileName()));
         }
         return id;
     }
 
-    bool meme (const Identite& a, const Identite& b)
+    // One key per file: "i" + device + inode for an existing file, "n" + its path for a free name.
+    std::string cle (const Identite& id)
     {
-        if (a.existe && b.existe)
-            return a.peripherique == b.peripherique && a.noeud == b.noeud;
-        return a.canonique == b.canonique;
+        if (! id.existe)
+            return "n" + id.canonique;
+        return "i" + std::to_string ((unsigned long long)id.peripherique) + ":" + std::to_string ((unsigned long long)id.noeud);
     }
 
     juce::String nom (const FichierNomme& f)
     {
-        return f.role + " " + f.fichier.getFullPathName().quoted ('\'');
+        return f.role + " " + outils::cite (f.fichier);
     }
 } // namespace
 
 void verifierChemins (const std::vector<FichierNomme>& entrees, const std::vector<FichierNomme>& sorties)
 {
-    std::vector<Identite> ids;
-    for (const auto& s : sorties)
-        ids.push_back (identifier (s.fichier));
+    // Each file is identified once; a hash table finds its equal, so the time is
+    // linear in the number of paths.
+    std::unordered_map<std::string, size_t> vuesEntrees, vuesSorties;
+    for (size_t i = 0; i < entrees.size(); ++i)
+        vuesEntrees.emplace (cle (identifier (entrees[i].fichier)), i);
     for (size_t i = 0; i < sorties.size(); ++i)
     {
-        for (const auto& e : entrees)
-            if (meme (ids[i], identifier (e.fichier)))
-                throw outils::Erreur (
-                    (nom (sorties[i]) + " is the same file as " + nom (e) + "; refusing to overwrite it").toStdString());
-        for (size_t j = 0; j < i; ++j)
-            if (meme (ids[i], ids[j]) && ! (ids[i].partageable && ids[j].partageable))
-                throw outils::Erreur ((nom (sorties[i]) + " is the same file as " + nom (sorties[j])).toStdString());
+        const auto id = identifier (sorties[i].fichier);
+        const auto k = cle (id);
+        if (const auto e = vuesEntrees.find (k); e != vuesEntrees.end())
+            throw outils::Erreur (
+                (nom (sorties[i]) + " is the same file as " + nom (entrees[e->second]) + "; refusing to overwrite it")
+                    .toStdString());
+        // Devices such as /dev/null may take several outputs.
+        if (id.partageable)
+            continue;
+        if (const auto [s, nouvelle] = vuesSorties.emplace (k, i); ! nouvelle)
+            throw outils::Erreur ((nom (sorties[i]) + " is the same file as " + nom (sorties[s->second])).toStdString());
     }
 }
 
@@ -82,7 +83,7 @@ bool estFlux (const juce::File& f)
     struct stat etat
     {
     };
-    return ::stat (f.getFullPathName().toRawUTF8(), &etat) == 0 && (S_ISCHR (etat.st_mode) || S_ISFIFO (etat.st_mode));
+    return outils::statOctets (f, etat) && (S_ISCHR (etat.st_mode) || S_ISFIFO (etat.st_mode));
 }
 
 outils::FormatSortie formatSortie (const juce::File& sortie, int bits)
@@ -93,8 +94,9 @@ outils::FormatSortie formatSortie (const juce::File& sortie, int bits)
     if (extension.isEmpty() || extension == ".wav")
         return outils::FormatSortie::wav;
     if (extension != ".flac")
-        throw outils::Erreur (("output " + sortie.getFullPathName().quoted ('\'') + " has the extension '" +
-                               sortie.getFileExtension() + "'; supported: .wav (or none) and .flac (see --help)")
+        throw outils::Erreur (("output " + outils::cite (sortie) + " has the extension '" +
+                               outils::affiche (sortie.getFileExtension()) +
+                               "'; supported: .wav (or none) and .flac (see --help)")
                                   .toStdString(),
                               outils::CODE_USAGE);
     if (bits == 32)

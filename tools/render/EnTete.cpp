@@ -1,5 +1,7 @@
 #include "EnTete.h"
 
+#include "Noms.h"
+
 #include <limits>
 
 namespace corvelle::outils
@@ -15,7 +17,7 @@ namespace
         return juce::ByteOrder::bigEndianInt (p);
     }
 
-    bool lireExact (juce::FileInputStream& flux, void* dest, int n)
+    bool lireExact (juce::InputStream& flux, void* dest, int n)
     {
         return flux.read (dest, n) == n;
     }
@@ -28,7 +30,7 @@ namespace
         return true;
     }
 
-    Annonce riff (juce::FileInputStream& flux, bool rf64)
+    Annonce riff (juce::InputStream& flux, bool rf64)
     {
         Annonce a;
         const auto tailleFichier = flux.getTotalLength();
@@ -86,7 +88,7 @@ namespace
         return a;
     }
 
-    Annonce aiff (juce::FileInputStream& flux)
+    Annonce aiff (juce::InputStream& flux)
     {
         Annonce a;
         const auto tailleFichier = flux.getTotalLength();
@@ -115,9 +117,9 @@ namespace
 
 Annonce lireAnnonce (const juce::File& fichier)
 {
-    juce::FileInputStream flux (fichier);
+    FluxEntree flux (fichier);
     juce::uint8 tete[12];
-    if (flux.failedToOpen() || ! lireExact (flux, tete, 12))
+    if (! flux.ouvert() || ! lireExact (flux, tete, 12))
         return {};
     const auto magique = juce::String (reinterpret_cast<const char*> (tete), 4);
     const auto type = juce::String (reinterpret_cast<const char*> (tete + 8), 4);

@@ -1,6 +1,7 @@
 #include "FichierSortie.h"
 
 #include "Erreur.h"
+#include "Noms.h"
 
 #include <cerrno>
 #include <climits>
@@ -41,9 +42,11 @@ namespace
     // file the link points to rather than the link.
     juce::File resoudre (const juce::File& cible)
     {
-        char chemin[PATH_MAX];
-        if (cible.isSymbolicLink() && ::realpath (cible.getFullPathName().toRawUTF8(), chemin) != nullptr)
-            return juce::File (juce::CharPointer_UTF8 (chemin));
+        struct stat etat
+        {
+        };
+        if (lstatOctets (cible, etat) && S_ISLNK (etat.st_mode))
+            return reel (cible).value_or (cible);
         return cible;
     }
 } // namespace
@@ -51,18 +54,19 @@ namespace
 FichierSortie::FichierSortie (const juce::File& cibleDemandee, const juce::String& r)
     : fichierCible (resoudre (cibleDemandee))
     , role (r)
+    , nomAffiche (cite (fichierCible))
 {
-    const auto chemin = fichierCible.getFullPathName();
+    const auto chemin = octets (fichierCible);
     struct stat etat
     {
     };
-    if (::stat (chemin.toRawUTF8(), &etat) == 0)
+    if (::stat (chemin.c_str(), &etat) == 0)
     {
         if (S_ISDIR (etat.st_mode))
             echouer ("is a directory");
         if (! S_ISREG (etat.st_mode))
         {
-            fd = ::open (chemin.toRawUTF8(), O_WRONLY | O_CLOEXEC);
+            fd = ::open (chemin.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0)
                 echouer ("cannot be opened", errno);
             return;
@@ -70,21 +74,21 @@ FichierSortie::FichierSortie (const juce::File& cibleDemandee, const juce::Strin
     }
 
     const auto dossier = fichierCible.getParentDirectory();
-    if (! dossier.isDirectory())
-        echouer ("cannot be created: folder " + dossier.getFullPathName().quoted ('\'') + " does not exist");
+    if (! statOctets (dossier, etat) || ! S_ISDIR (etat.st_mode))
+        echouer ("cannot be created: folder " + cite (dossier) + " does not exist");
 
     // A hidden name beside the target, so that the rename never crosses file systems.
     juce::Random hasard;
     for (int essai = 0; essai < 20 && fd < 0; ++essai)
     {
-        provisoire = dossier.getChildFile ("." + fichierCible.getFileName() + "." +
-                                           juce::String::toHexString (hasard.nextInt64()) + ".tmp");
-        fd = ::open (provisoire.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        provisoire =
+            enfant (dossier, "." + fichierCible.getFileName() + "." + juce::String::toHexString (hasard.nextInt64()) + ".tmp");
+        fd = ::open (octets (provisoire).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
         {
             const int numero = errno;
             provisoire = juce::File();
-            echouer ("cannot be created in " + dossier.getFullPathName().quoted ('\''), numero);
+            echouer ("cannot be created in " + cite (dossier), numero);
         }
     }
     if (fd < 0)
@@ -94,12 +98,20 @@ FichierSortie::FichierSortie (const juce::File& cibleDemandee, const juce::Strin
     }
 }
 
+FichierSortie::FichierSortie (int descripteur, const juce::String& r)
+    : role (r)
+{
+    fd = ::fcntl (descripteur, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        echouer ("cannot be opened", errno);
+}
+
 FichierSortie::~FichierSortie()
 {
     if (fd >= 0)
         ::close (fd);
     if (! publie && provisoire != juce::File())
-        ::unlink (provisoire.getFullPathName().toRawUTF8());
+        ::unlink (octets (provisoire).c_str());
 }
 
 std::unique_ptr<juce::OutputStream> FichierSortie::flux()
@@ -168,16 +180,23 @@ void FichierSortie::publier()
 {
     if (direct() || publie)
         return;
-    if (std::rename (provisoire.getFullPathName().toRawUTF8(), fichierCible.getFullPathName().toRawUTF8()) != 0)
+    if (std::rename (octets (provisoire).c_str(), octets (fichierCible).c_str()) != 0)
         echouer ("could not be replaced", errno);
     publie = true;
 }
 
 void FichierSortie::echouer (const juce::String& quoi, int numeroErreur) const
 {
-    auto message = role + " " + fichierCible.getFullPathName().quoted ('\'') + " " + quoi;
-    if (numeroErreur != 0)
-        message << ": " << texteErreur (numeroErreur);
+    auto message = role + (nomAffiche.isEmpty() ? "" : " " + nomAffiche) + " ";
+    // The reading end of the pipe is closed: nothing more can be delivered.
+    if (numeroErreur == EPIPE)
+        message << "closed by the reader";
+    else
+    {
+        message << quoi;
+        if (numeroErreur != 0)
+            message << ": " << texteErreur (numeroErreur);
+    }
     throw Erreur (message.toStdString());
 }
 } // namespace corvelle::outils

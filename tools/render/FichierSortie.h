@@ -19,6 +19,9 @@ public:
     // Opens the file for writing. `role` names it in error messages ("output",
     // "plot"...). Throws Erreur when it cannot be created.
     FichierSortie (const juce::File& cible, const juce::String& role);
+    // Writes to a copy of an open descriptor (standard output), as to a pipe;
+    // messages name it by its role alone ("output closed by the reader").
+    FichierSortie (int descripteur, const juce::String& role);
     ~FichierSortie();
 
     FichierSortie (const FichierSortie&) = delete;
@@ -53,7 +56,8 @@ private:
 
     juce::File fichierCible;
     juce::String role;
-    juce::File provisoire; // empty when writing to a device or a pipe
+    juce::String nomAffiche; // in messages, quoted; empty for a descriptor
+    juce::File provisoire;   // empty when writing to a device or a pipe
     int fd = -1;
     juce::int64 position = 0;
     int erreurEcriture = 0; // errno of the first failed write

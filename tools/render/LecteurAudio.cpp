@@ -2,14 +2,17 @@
 
 #include "Erreur.h"
 #include "LecteursInternes.h"
+#include "Noms.h"
 
 #include <cmath>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace corvelle::outils
 {
 void refuserEntree (const juce::File& f, const juce::String& quoi)
 {
-    throw Erreur (("input " + f.getFullPathName().quoted ('\'') + " " + quoi).toStdString());
+    throw Erreur (("input " + cite (f) + " " + quoi).toStdString());
 }
 
 int LecteurAudio::lire (juce::AudioBuffer<float>& dest, int n)
@@ -28,7 +31,7 @@ int LecteurAudio::lire (juce::AudioBuffer<float>& dest, int n)
 
 std::optional<juce::String> LecteurAudio::avertissement() const
 {
-    const auto nom = fichier.getFullPathName().quoted ('\'');
+    const auto nom = cite (fichier);
     const auto duree = [this] (juce::int64 n) { return juce::String ((double)n / frequenceHz, 3) + " s"; };
     if (tramesAnnoncees && tramesLues < *tramesAnnoncees)
     {
@@ -47,14 +50,17 @@ std::optional<juce::String> LecteurAudio::avertissement() const
 
 std::unique_ptr<LecteurAudio> ouvrirAudio (const juce::File& fichier)
 {
-    if (! fichier.exists())
+    struct stat etat
+    {
+    };
+    if (! statOctets (fichier, etat))
         refuserEntree (fichier, "does not exist");
-    if (fichier.isDirectory())
+    if (S_ISDIR (etat.st_mode))
         refuserEntree (fichier, "is a directory");
     {
-        juce::FileInputStream essai (fichier);
-        if (essai.failedToOpen())
-            refuserEntree (fichier, "cannot be opened: " + essai.getStatus().getErrorMessage());
+        FluxEntree essai (fichier);
+        if (! essai.ouvert())
+            refuserEntree (fichier, "cannot be opened: " + juce::String (std::strerror (essai.erreur())));
     }
 
     auto lecteur = ouvrirOgg (fichier);

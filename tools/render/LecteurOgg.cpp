@@ -1,10 +1,15 @@
 // Ogg Vorbis through libvorbisfile, the library JUCE's own Ogg reader calls, so
 // the samples are the same; the length is the last page's position, and a
 // stream whose last page is missing or lacks its end mark is reported as cut.
+// A chained file (several streams one after another) is refused after a scan of
+// its pages of our own: opening it, the library walks its links by recursion,
+// and a file of tens of thousands of links exhausts the stack.
 
 #include "Erreur.h"
 #include "LecteursInternes.h"
+#include "Noms.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
@@ -18,11 +23,11 @@ namespace
     bool finMarquee (const juce::File& fichier)
     {
         constexpr int PAGE_MAX = 27 + 255 + 255 * 255;
-        juce::FileInputStream flux (fichier);
+        FluxEntree flux (fichier);
         const auto taille = flux.getTotalLength();
         const int n = (int)std::min<juce::int64> (taille, PAGE_MAX);
         juce::HeapBlock<juce::uint8> fin ((size_t)n);
-        if (flux.failedToOpen() || ! flux.setPosition (taille - n) || flux.read (fin.get(), n) != n)
+        if (! flux.ouvert() || ! flux.setPosition (taille - n) || flux.read (fin.get(), n) != n)
             return false;
         for (int p = n - 27; p >= 0; --p)
         {
@@ -38,6 +43,62 @@ namespace
                 return (fin[p + 5] & 0x04) != 0;
         }
         return false;
+    }
+
+    // Streams multiplexed in one link (a Vorbis stream beside others) beyond which
+    // a file is refused.
+    constexpr int FLUX_MAX = 16;
+
+    // Refuses a file of more than one link, or of more than FLUX_MAX streams in
+    // one. The pages are framed by libogg, as the decoder frames them (pages whose
+    // checksum fails are skipped alike); a link starts with its streams' first
+    // pages ("beginning of stream") after other pages. The scan stops at the
+    // second link, reads through a fixed buffer and never recurses.
+    void verifierLiens (const juce::File& fichier)
+    {
+        FluxEntree flux (fichier);
+        if (! flux.ouvert())
+            refuserEntree (fichier, "cannot be opened");
+        ogg_sync_state sync;
+        ogg_sync_init (&sync);
+        ogg_page page;
+        int liens = 0, fluxDuLien = 0;
+        bool debutDeLien = false; // the last page began a stream
+        for (;;)
+        {
+            const int r = ogg_sync_pageout (&sync, &page);
+            if (r < 0)
+                continue; // bytes that are no page, skipped
+            if (r == 0)
+            {
+                constexpr int LECTURE = 65536;
+                char* tampon = ogg_sync_buffer (&sync, LECTURE);
+                const int n = tampon != nullptr ? flux.read (tampon, LECTURE) : 0;
+                if (n <= 0)
+                    break;
+                ogg_sync_wrote (&sync, n);
+                continue;
+            }
+            if (ogg_page_bos (&page) == 0)
+            {
+                debutDeLien = false;
+                continue;
+            }
+            if (! debutDeLien)
+            {
+                debutDeLien = true;
+                fluxDuLien = 0;
+                if (++liens > 1)
+                    break;
+            }
+            if (++fluxDuLien > FLUX_MAX)
+                break;
+        }
+        ogg_sync_clear (&sync);
+        if (liens > 1)
+            refuserEntree (fichier, "holds several chained Ogg streams; only one is supported");
+        if (fluxDuLien > FLUX_MAX)
+            refuserEntree (fichier, "holds more than " + juce::String (FLUX_MAX) + " multiplexed Ogg streams");
     }
 
     class LecteurOgg final : public LecteurAudio
@@ -99,12 +160,13 @@ namespace
 std::unique_ptr<LecteurAudio> ouvrirOgg (const juce::File& fichier)
 {
     {
-        juce::FileInputStream flux (fichier);
+        FluxEntree flux (fichier);
         char magique[4]{};
         if (flux.read (magique, 4) != 4 || juce::String (magique, 4) != "OggS")
             return nullptr;
     }
-    FILE* f = std::fopen (fichier.getFullPathName().toRawUTF8(), "rb");
+    verifierLiens (fichier);
+    FILE* f = std::fopen (octets (fichier).c_str(), "rb");
     if (f == nullptr)
         refuserEntree (fichier, "cannot be opened");
     auto lecteur = std::make_unique<LecteurOgg> (fichier);

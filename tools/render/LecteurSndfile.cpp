@@ -2,6 +2,7 @@
 
 #include "EnTete.h"
 #include "LecteursInternes.h"
+#include "Noms.h"
 
 #include <sndfile.h>
 
@@ -131,7 +132,7 @@ std::unique_ptr<LecteurAudio> ouvrirSndfile (const juce::File& fichier)
     const auto annonce = lireAnnonce (fichier);
 
     SF_INFO info{};
-    SNDFILE* sf = sf_open (fichier.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    SNDFILE* sf = sf_open (octets (fichier).c_str(), SFM_READ, &info);
     if (sf == nullptr)
     {
         if (sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT)

@@ -2,6 +2,7 @@
 
 #include "Chemins.h"
 #include "Erreur.h"
+#include "Noms.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,29 +32,32 @@ namespace
         double fraction = 0.0; // of its file, from its progress lines
     };
 
+    using outils::octets;
+
     // The command line of a single render of one file with the batch's settings.
+    // Names and texts go as the bytes they were given as.
     std::vector<std::string> argumentsEnfant (const Options& o, const juce::File& entree, const juce::File& sortie,
                                               bool progression)
     {
         std::vector<std::string> a{"corvelle-render"};
         for (const auto& r : o.reglages)
-            a.insert (a.end(), {"--set", r.toStdString()});
+            a.insert (a.end(), {"--set", octets (r)});
         if (o.etat)
-            a.insert (a.end(), {"--state", o.etat->getFullPathName().toStdString()});
+            a.insert (a.end(), {"--state", octets (*o.etat)});
         a.insert (a.end(), {"--block", std::to_string (o.bloc)});
         if (o.bitsDonnes)
             a.insert (a.end(), {"--bits", std::to_string (o.bits)});
         if (o.autoReglage)
             a.push_back ("--auto");
         if (o.piste)
-            a.insert (a.end(), {"--track", o.piste->toStdString()});
+            a.insert (a.end(), {"--track", octets (*o.piste)});
         if (o.json)
             a.push_back ("--json");
         if (o.silencieux)
             a.push_back ("--quiet");
         if (progression)
             a.insert (a.end(), {"--progress-fd", "3"});
-        a.insert (a.end(), {"--", entree.getFullPathName().toStdString(), sortie.getFullPathName().toStdString()});
+        a.insert (a.end(), {"--", octets (entree), octets (sortie)});
         return a;
     }
 
@@ -119,6 +124,27 @@ namespace
         }
     }
 
+    // "killed by signal 11 (SIGSEGV, Segmentation fault)".
+    juce::String texteSignal (int signal)
+    {
+        const char* abrege = ::sigabbrev_np (signal);
+        const char* description = ::strsignal (signal);
+        return "killed by signal " + juce::String (signal) + " (" +
+               (abrege != nullptr ? "SIG" + juce::String (abrege) + ", " : "") +
+               juce::String (description != nullptr ? description : "unknown") + ")";
+    }
+
+    // The JSON line of a file whose render was killed: its names as shown, and the signal.
+    juce::String jsonEchec (const juce::File& entree, const juce::File& sortie, const juce::String& raison, int signal)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("input", outils::affiche (entree));
+        o->setProperty ("output", outils::affiche (sortie));
+        o->setProperty ("failed", raison);
+        o->setProperty ("signal", signal);
+        return juce::JSON::toString (juce::var (o), true);
+    }
+
     class Barre
     {
     public:
@@ -155,16 +181,19 @@ namespace
 
 juce::File sortieDuLot (const Options& options, const juce::File& entree)
 {
-    return options.dossierSortie->getChildFile (entree.getFileNameWithoutExtension() + (options.flac ? ".flac" : ".wav"));
+    return outils::enfant (*options.dossierSortie, entree.getFileNameWithoutExtension() + (options.flac ? ".flac" : ".wav"));
 }
 
 int executerLot (const Options& options, const juce::StringArray&)
 {
     const auto& dossier = *options.dossierSortie;
-    if (! dossier.isDirectory())
-        throw outils::Erreur (("output folder " + dossier.getFullPathName().quoted ('\'') +
-                               (dossier.exists() ? " is not a folder" : " does not exist"))
-                                  .toStdString());
+    struct stat etat
+    {
+    };
+    const bool existe = outils::statOctets (dossier, etat);
+    if (! existe || ! S_ISDIR (etat.st_mode))
+        throw outils::Erreur (
+            ("output folder " + outils::cite (dossier) + (existe ? " is not a folder" : " does not exist")).toStdString());
     // No output may be an input, or the output of another input of the batch.
     std::vector<FichierNomme> entrees, sorties;
     for (const auto& e : options.entrees)
@@ -235,35 +264,41 @@ int executerLot (const Options& options, const juce::StringArray&)
                 continue;
             }
             int statut = 0;
-            int code = 1;
+            int code = 1, signal = 0;
             if (t.pid > 0)
             {
                 while (::waitpid (t.pid, &statut, 0) < 0 && errno == EINTR)
                 {
                 }
-                code = WIFEXITED (statut) ? WEXITSTATUS (statut) : 128 + WTERMSIG (statut);
+                signal = WIFSIGNALED (statut) ? WTERMSIG (statut) : 0;
+                code = WIFEXITED (statut) ? WEXITSTATUS (statut) : 128 + signal;
             }
             affichage.effacer();
             // Text summaries one after another, a blank line between them; JSON one per line.
             if (! options.json && ! t.sortie.empty() && imprimes++ > 0)
                 std::cout << "\n";
-            std::cout << t.sortie << std::flush;
+            std::cout << t.sortie;
+            // A child killed by a signal printed nothing for its file: its line says so.
+            const auto raison = signal != 0 ? texteSignal (signal) : "exit status " + juce::String (code);
+            if (signal != 0 && options.json)
+                std::cout << jsonEchec (t.entree, sortieDuLot (options, t.entree), raison, signal) << "\n";
+            std::cout << std::flush;
             // Warnings name their file already; a failure is named here with its reason.
+            // The child's stderr is read as bytes and shown as text.
             juce::StringArray lignes;
-            lignes.addLines (juce::String::fromUTF8 (t.erreurs.c_str()));
+            lignes.addLines (outils::afficheOctets (t.erreurs));
             lignes.removeEmptyStrings();
             const juce::String prefixe = "corvelle-render: ";
             for (const auto& ligne : lignes)
             {
                 if (code != 0 && ! ligne.startsWith (prefixe + "warning: "))
-                    std::cerr << prefixe << "failed: " << t.entree.getFullPathName().quoted ('\'') << ": "
+                    std::cerr << prefixe << "failed: " << outils::cite (t.entree) << ": "
                               << (ligne.startsWith (prefixe) ? ligne.substring (prefixe.length()) : ligne) << std::endl;
                 else
                     std::cerr << ligne << std::endl;
             }
-            if (code != 0 && lignes.isEmpty())
-                std::cerr << prefixe << "failed: " << t.entree.getFullPathName().quoted ('\'') << ": exit status " << code
-                          << std::endl;
+            if (code != 0 && (lignes.isEmpty() || signal != 0))
+                std::cerr << prefixe << "failed: " << outils::cite (t.entree) << ": " << raison << std::endl;
             echecs += code != 0 ? 1 : 0;
             ++finies;
             --enCours;
@@ -277,6 +312,9 @@ int executerLot (const Options& options, const juce::StringArray&)
         affichage.dessiner (fait, finies);
     }
     affichage.effacer();
+    // A reader that closed standard output lost the summaries; the renders went on.
+    if (! std::cout)
+        throw outils::Erreur ("the summaries could not be written to standard output");
     return echecs > 0 ? 1 : 0;
 }
 } // namespace corvelle::rendu

@@ -3,9 +3,11 @@
 
 #include "Erreur.h"
 #include "Lot.h"
+#include "Noms.h"
 #include "Options.h"
 #include "RenduFichier.h"
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -25,12 +27,14 @@ int executer (const juce::StringArray& arguments)
         return rendu::executerLot (options, arguments);
 
     const auto resume = rendu::rendreFichier (options);
+    // With the audio on standard output, the summary goes to stderr.
+    auto& flux = options.sortieStandard ? std::cerr : std::cout;
     if (options.json)
-        std::cout << rendu::jsonResume (resume) << std::endl;
+        flux << rendu::jsonResume (resume) << std::endl;
     else if (! options.silencieux)
-        std::cout << rendu::texteResume (resume) << std::flush;
-    if (! std::cout)
-        throw Erreur ("the summary could not be written to standard output");
+        flux << rendu::texteResume (resume) << std::flush;
+    if (! flux)
+        throw Erreur ("the summary could not be written");
     return 0;
 }
 } // namespace
@@ -39,21 +43,26 @@ int main (int argc, char* argv[])
 {
     // A message manager on this thread, as in a host: the processor may own timers.
     juce::ScopedJuceInitialiser_GUI juce;
+    // A reader that closes an output pipe makes the write fail (EPIPE), reported
+    // as such, instead of killing the process without a word.
+    std::signal (SIGPIPE, SIG_IGN);
+    // Messages are shown with any byte that is not UTF-8 escaped (see Noms.h).
+    const auto message = [] (const char* texte) { return outils::afficheOctets (texte).toStdString(); };
     try
     {
-        juce::StringArray arguments; // as UTF-8, as the shell passes them
+        juce::StringArray arguments; // the bytes the shell passes, whatever their encoding (see Noms.h)
         for (int i = 1; i < argc; ++i)
-            arguments.add (juce::String::fromUTF8 (argv[i]));
+            arguments.add (outils::texteDepuisOctets (argv[i]));
         return executer (arguments);
     }
     catch (const Erreur& e)
     {
-        std::cerr << "corvelle-render: " << e.what() << std::endl;
+        std::cerr << "corvelle-render: " << message (e.what()) << std::endl;
         return e.code;
     }
     catch (const std::exception& e)
     {
-        std::cerr << "corvelle-render: " << e.what() << std::endl;
+        std::cerr << "corvelle-render: " << message (e.what()) << std::endl;
         return 1;
     }
 }

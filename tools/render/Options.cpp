@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Erreur.h"
+#include "Noms.h"
 
 namespace corvelle::rendu
 {
@@ -8,7 +9,7 @@ namespace
 {
     [[noreturn]] void refuser (const juce::String& message)
     {
-        throw outils::Erreur ((message + " (see --help)").toStdString(), outils::CODE_USAGE);
+        throw outils::Erreur ((outils::affiche (message) + " (see --help)").toStdString(), outils::CODE_USAGE);
     }
 
     int entierStrict (const juce::String& option, const juce::String& texte)
@@ -20,7 +21,7 @@ namespace
 
     juce::File fichier (const juce::String& chemin)
     {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (chemin);
+        return outils::fichierDepuisArgument (chemin);
     }
 } // namespace
 
@@ -142,7 +143,8 @@ Options analyserOptions (const juce::StringArray& arguments)
     if (positionnels.size() > 2)
         refuser ("unexpected argument '" + positionnels[2] + "'");
     o.entree = fichier (positionnels[0]);
-    o.sortie = fichier (positionnels[1]);
+    o.sortieStandard = positionnels[1] == "-";
+    o.sortie = o.sortieStandard ? juce::File ("/dev/stdout") : fichier (positionnels[1]);
     return o;
 }
 
@@ -155,7 +157,8 @@ juce::String texteUsage()
            "\n"
            "Compresses IN (WAV, AIFF, FLAC or Ogg; mono or stereo; up to 768 kHz) through the Corvelle\n"
            "processor and writes OUT at the same sample rate: FLAC when OUT ends in .flac, otherwise\n"
-           "WAV (.wav, no extension, a device or a pipe). No output may be an input or another output.\n"
+           "WAV (.wav, no extension, a device or a pipe). OUT '-' is standard output (a streamed WAV;\n"
+           "the summary then goes to stderr). No output may be an input or another output.\n"
            "A file whose audio ends before its header says is rendered as far as it goes, with a warning.\n"
            "\n"
            "  --set ID=VALUE     set a parameter: threshold, ratio, attack, release, makeUp, mix, scHpf.\n"

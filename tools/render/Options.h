@@ -13,6 +13,7 @@ namespace corvelle::rendu
 struct Options
 {
     juce::File entree, sortie;
+    bool sortieStandard = false;        // OUT is "-": the audio goes to standard output (sortie is /dev/stdout)
     std::vector<juce::String> reglages; // "ID=VALUE", in command-line order
     std::optional<juce::File> etat;     // --state: restored before the --set values
     std::optional<juce::File> sauverEtat;

@@ -1,8 +1,11 @@
 #include "Parametrage.h"
 
 #include "Erreur.h"
+#include "Noms.h"
 #include "processor/BlocEtat.h"
 #include "processor/FichierBorne.h"
+
+#include <sys/stat.h>
 
 namespace corvelle::rendu
 {
@@ -44,12 +47,15 @@ std::optional<juce::String> defautEtat (const juce::MemoryBlock& bloc)
 
 void restaurerEtat (CorvelleProcessor& processeur, const juce::File& fichier)
 {
-    const auto nom = fichier.getFullPathName().quoted ('\'');
-    if (fichier.isDirectory())
+    const auto nom = outils::cite (fichier);
+    struct stat etat
+    {
+    };
+    if (outils::statOctets (fichier, etat) && S_ISDIR (etat.st_mode))
         throw Erreur (("state file " + nom + " is a directory").toStdString());
     // Opened without waiting (a FIFO without a writer) and read up to the
     // bound, whatever size the file reports (/dev/zero reports none).
-    const auto lu = corvelle::fichier::lire (fichier.getFullPathName().toStdString(), (std::size_t)TAILLE_ETAT_MAX);
+    const auto lu = corvelle::fichier::lire (outils::octets (fichier), (std::size_t)TAILLE_ETAT_MAX);
     if (lu.refus == corvelle::fichier::Refus::tropGrand)
         throw Erreur (("state file " + nom + " is corrupt: it is far too large for a saved state").toStdString());
     if (! lu.octets)

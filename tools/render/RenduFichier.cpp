@@ -7,12 +7,14 @@
 #include "Erreur.h"
 #include "FichierSortie.h"
 #include "LecteurAudio.h"
+#include "Noms.h"
 #include "Parametrage.h"
 #include "Progression.h"
 #include "Rendu.h"
 #include "Sonie.h"
 
 #include <iostream>
+#include <unistd.h>
 
 namespace corvelle::rendu
 {
@@ -46,14 +48,16 @@ Resume rendreFichier (const Options& options)
 
     // Every output is opened before the work starts, so that an unwritable place
     // is reported at once, and published only when all of them are complete.
-    FichierSortie sortie (options.sortie, "output");
+    FichierSortie sortie =
+        options.sortieStandard ? FichierSortie (STDOUT_FILENO, "output") : FichierSortie (options.sortie, "output");
     std::optional<FichierSortie> courbe, etatSauve;
     if (options.courbe)
         courbe.emplace (*options.courbe, "plot");
     if (options.sauverEtat)
         etatSauve.emplace (*options.sauverEtat, "state file");
 
-    auto processeur = std::make_unique<CorvelleProcessor>();
+    // A render is no instance in a session: it stays off the analyser link.
+    auto processeur = std::make_unique<CorvelleProcessor> (CorvelleProcessor::Lien::absent);
     if (options.etat)
         restaurerEtat (*processeur, *options.etat);
     for (const auto& affectation : options.reglages)
@@ -112,8 +116,7 @@ Resume rendreFichier (const Options& options)
             if (! ecrivain.ecrire (audio, 0, n))
             {
                 sortie.terminer(); // reports the system's reason
-                throw Erreur (
-                    ("output " + options.sortie.getFullPathName().quoted ('\'') + " could not be written").toStdString());
+                throw Erreur (("output " + outils::cite (options.sortie) + " could not be written").toStdString());
             }
         };
         total = rendre (*processeur, *lecteur, options.bloc, etapes);
@@ -131,7 +134,7 @@ Resume rendreFichier (const Options& options)
     if (courbe)
     {
         const auto image = tracerCourbe (trace->colonnes (total), total, frequence, reduction,
-                                         "corvelle-render: " + options.entree.getFileName());
+                                         "corvelle-render: " + outils::affiche (options.entree.getFileName()));
         ecrirePng (image, *courbe->flux());
         courbe->terminer();
     }
@@ -148,9 +151,10 @@ Resume rendreFichier (const Options& options)
     if (etatSauve)
         etatSauve->publier();
 
-    resume.entree = options.entree;
-    resume.sortie = options.sortie;
-    resume.courbe = options.courbe.value_or (juce::File());
+    resume.entree = outils::affiche (options.entree);
+    resume.sortie = options.sortieStandard ? juce::String ("-") : outils::affiche (options.sortie);
+    if (options.courbe)
+        resume.courbe = outils::affiche (*options.courbe);
     resume.formatSortie = flac ? "FLAC" : "WAV";
     resume.frequence = frequence;
     resume.canaux = nbCanaux;

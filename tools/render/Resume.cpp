@@ -52,9 +52,9 @@ namespace
 juce::String texteResume (const Resume& r)
 {
     juce::String t;
-    t << "Input            " << r.entree.getFullPathName() << "\n"
-      << "Output           " << r.sortie.getFullPathName() << " (" << r.formatSortie << ", " << r.bits
-      << (r.bits == 32 ? "-bit float" : "-bit") << ")\n"
+    t << "Input            " << r.entree << "\n"
+      << "Output           " << r.sortie << " (" << r.formatSortie << ", " << r.bits << (r.bits == 32 ? "-bit float" : "-bit")
+      << ")\n"
       << "Duration         " << juce::String (r.dureeS(), 3) << " s (" << r.echantillons << " samples at " << r.frequence
       << " Hz, " << (r.canaux == 1 ? "mono" : "stereo") << ", blocks of " << r.bloc << ")\n"
       << "Input level      peak " << db (r.niveauEntree.creteDbfs) << " dBFS, RMS " << db (r.niveauEntree.rmsDbfs) << " dBFS\n"
@@ -62,7 +62,7 @@ juce::String texteResume (const Resume& r)
       << "Loudness in      " << texteSonie (r.sonieEntree) << "\n"
       << "Loudness out     " << texteSonie (r.sonieSortie) << "\n"
       << "Gain reduction   max " << db (r.reductionMaxDb) << " dB, mean " << db (r.reductionMoyenneDb) << " dB\n"
-      << (r.courbe != juce::File() ? "Plot             " + r.courbe.getFullPathName() + "\n" : juce::String()) << "Settings\n";
+      << (r.courbe.isNotEmpty() ? "Plot             " + r.courbe + "\n" : juce::String()) << "Settings\n";
     for (const auto& reglage : r.reglages)
         t << "  " << reglage.nom.paddedRight (' ', 14) << reglage.texte << "\n";
     if (r.autoReglage)
@@ -77,8 +77,8 @@ juce::String jsonResume (const Resume& r)
         reglages->setProperty (reglage.id, reglage.texte);
 
     const auto tout = objet ({
-        {"input", r.entree.getFullPathName()},
-        {"output", r.sortie.getFullPathName()},
+        {"input", r.entree},
+        {"output", r.sortie},
         {"sampleRate", r.frequence},
         {"channels", r.canaux},
         {"samples", r.echantillons},
@@ -93,8 +93,8 @@ juce::String jsonResume (const Resume& r)
         {"gainReduction", objet ({{"maxDb", r.reductionMaxDb}, {"meanDb", r.reductionMoyenneDb}})},
         {"settings", juce::var (reglages)},
     });
-    if (r.courbe != juce::File())
-        tout.getDynamicObject()->setProperty ("plot", r.courbe.getFullPathName());
+    if (r.courbe.isNotEmpty())
+        tout.getDynamicObject()->setProperty ("plot", r.courbe);
     tout.getDynamicObject()->setProperty ("format", r.formatSortie);
     juce::Array<juce::var> avertissements;
     for (const auto& a : r.avertissements)

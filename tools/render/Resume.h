@@ -13,8 +13,9 @@ namespace corvelle::rendu
 {
 struct Resume
 {
-    juce::File entree, sortie;
-    juce::File courbe; // the --gr-plot picture, if one was drawn
+    // The paths as shown (outils::affiche: bytes that are not UTF-8 as \xHH).
+    juce::String entree, sortie;
+    juce::String courbe; // the --gr-plot picture, empty when none was drawn
     double frequence = 0.0;
     int canaux = 0;
     juce::int64 echantillons = 0;
