@@ -459,12 +459,12 @@ TEST (AutoProcesseur, prepareFromAnotherThreadWhileAutoStarts)
                         juce::FloatVectorOperations::fill (bloc.getWritePointer (c), NIVEAU, 512);
                     p->processBlock (bloc, midi);
                 }
-                // One preparation in four waits for the run to end, so that some
-                // recordings are surely analysed however the threads are
-                // scheduled; the others race the copy.
+                // One preparation in four waits for the recording just made to be
+                // analysed, so that some are surely analysed however the threads
+                // are scheduled; the others race the copy.
+                const int avant = analyses.load();
                 const auto attente = juce::Time::getMillisecondCounterHiRes() + 200.0;
-                while (k % 4 == 0 && ! fin && (a.etat() == Auto::ecoute || a.etat() == Auto::calcul) &&
-                       juce::Time::getMillisecondCounterHiRes() < attente)
+                while (k % 4 == 0 && ! fin && analyses.load() == avant && juce::Time::getMillisecondCounterHiRes() < attente)
                     std::this_thread::yield();
             }
         });
@@ -474,7 +474,7 @@ TEST (AutoProcesseur, prepareFromAnotherThreadWhileAutoStarts)
     // controller by hand until the run ends.
     int runs = 0;
     const auto limite = juce::Time::getMillisecondCounterHiRes() + 4000.0;
-    while (runs < 300 && juce::Time::getMillisecondCounterHiRes() < limite)
+    while ((runs < 300 || preparations.load() < 20 || analyses.load() < 5) && juce::Time::getMillisecondCounterHiRes() < limite)
     {
         a.lancer();
         const int capacite = a.capacite();
