@@ -80,6 +80,11 @@ juce::String decrireDsp (const juce::String& ttl, uint32_t premierPort)
         if (! retirer (t, liste, " ;\n"))
             return {};
 
+    // The maintainer's homepage and e-mail, which the framework writes empty:
+    // an empty URI is the document's own address, which hosts then show as both.
+    for (const char* vide : {"\t\tfoaf:homepage <> ;\n", "\t\tfoaf:mbox <> ;\n"})
+        t = t.replace (vide, "");
+
     // The ports, after the framework's last one (whose "] ;" closes the list).
     const juce::String finPorts ("\t] ;\n\topts:supportedOption");
     const int ici = t.indexOf (finPorts);

@@ -135,6 +135,21 @@ TEST (DescriptionLv2, LInterfaceDemandeLeToucher)
     lilv_uis_free (interfaces);
 }
 
+// No empty homepage or e-mail for the maintainer: an empty URI reads as the
+// description file's own address.
+TEST (DescriptionLv2, MainteneurSansAdresseVide)
+{
+    Monde m;
+    const auto* plugin = m.plugin();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (lilv_plugin_get_author_homepage (plugin), nullptr);
+    EXPECT_EQ (lilv_plugin_get_author_email (plugin), nullptr);
+    auto* nom = lilv_plugin_get_author_name (plugin);
+    ASSERT_NE (nom, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (nom), "Tormise");
+    lilv_node_free (nom);
+}
+
 // A text that is not the framework's description is refused, not half rewritten.
 TEST (DescriptionLv2, TexteInattenduRefuse)
 {
