@@ -13,7 +13,7 @@ paquets=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libxcomposite-dev libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev rapidjson-dev
     fonts-dejavu-core
     lv2-dev lilv-utils liblilv-dev libsndfile1-dev libebur128-dev jalv jackd2
     xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick xdotool
