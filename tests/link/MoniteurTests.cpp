@@ -319,8 +319,10 @@ TEST (Moniteur, ConnexionsMuettesSansBlocage)
     for (int i = 0; i < n; ++i)
         EXPECT_EQ (fermee (muets[(size_t)i]), i < n - gardees) << i; // the oldest first
 
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
     auto p = processeurPret();
     ASSERT_TRUE (attendre ([&] { return m.moniteur.instances().size() == 1; }, 5000));
+    RecordProperty ("instanceServieApresMs", (int)(juce::Time::getMillisecondCounterHiRes() - debut));
     EXPECT_EQ (m.moniteur.commande ("set 1 mix 42"), "sent");
     EXPECT_TRUE (attendre ([&] { return std::abs (valeur (*p, "mix") - 42.0f) < 1e-3f; }, 2000));
 
@@ -374,7 +376,7 @@ TEST (Moniteur, ClesFraichesSansCroissance)
     inondation.join();
 
     EXPECT_GT (envoyees.load(), 50);
-    EXPECT_LT (pire - avant, 40.0) << envoyees << " frames";
+    EXPECT_LT (pire - avant, 15.0) << envoyees << " frames"; // about 1 MB a frame, were the names kept
     EXPECT_EQ (m.moniteur.instances().size(), 1u);
     EXPECT_FALSE (fermee (fd));
     EXPECT_EQ (m.nbErreurs(), 0);
