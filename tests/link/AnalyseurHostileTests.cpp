@@ -218,12 +218,15 @@ TEST (AnalyseurHostile, ClesFraichesNiMemoireNiCpu)
     r.analyseur->envoyer (1, R"({"type": "regler", "parametre": "mix", "brut": 17})");
     EXPECT_TRUE (attendre ([&] { return std::abs (valeur (p, "mix") - 17.0f) < 1e-3f; }, 10000));
     EXPECT_TRUE (p.membre.relie);
-    EXPECT_GT (lues, 50); // names of 40 MB and more, were they kept
-    // Keeping the names costs about 1 MB a frame (+22 MB after 23 frames, when
-    // the reader was the framework's).
-    EXPECT_LT (pire - avant, 15.0) << lues << " frames";
-    EXPECT_LT (apres - avant, 10.0);
-    EXPECT_LE (part, tormise::reseau::Liaison::PART_CPU + 0.03);
+    if (MESURES_FIABLES)
+    {
+        EXPECT_GT (lues, 50); // names of 40 MB and more, were they kept
+        // Keeping the names costs about 1 MB a frame (+22 MB after 23 frames,
+        // when the reader was the framework's).
+        EXPECT_LT (pire - avant, 15.0) << lues << " frames";
+        EXPECT_LT (apres - avant, 10.0);
+        EXPECT_LE (part, tormise::reseau::Liaison::PART_CPU + 0.03);
+    }
     RecordProperty ("croissanceMo", (int)(pire - avant));
     RecordProperty ("apresMo", (int)(apres - avant));
     RecordProperty ("trames", lues);

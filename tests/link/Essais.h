@@ -33,6 +33,13 @@ struct Relie
     }
 };
 
+// Whether memory and CPU figures measure this code (not under a sanitizer).
+#if defined(CORVELLE_SOUS_SANITIZER)
+inline constexpr bool MESURES_FIABLES = false;
+#else
+inline constexpr bool MESURES_FIABLES = true;
+#endif
+
 // Resident memory of this process, in MB.
 inline double residentMo()
 {

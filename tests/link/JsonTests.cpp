@@ -162,6 +162,10 @@ TEST (Json, LectureStandardEtNomsDuProtocole)
                                "{\"type\": \"a\tb\"}", "{\"type\": \"\\a\"}", "{type: 1}", "{\"brut\": 1e400}"})
         EXPECT_TRUE (lire (refuse).isVoid()) << refuse;
 
+    // Raw text must be UTF-8: an encoded surrogate or an overlong form refuses the message.
+    for (const char* refuse : {"{\"piste\": \"\xED\xA0\x80\"}", "{\"piste\": \"\xC0\xAF\"}", "{\"piste\": \"\xF4\x90\x80\x80\"}"})
+        EXPECT_TRUE (lire (refuse).isVoid()) << refuse;
+
     // Bounds, inside dropped values too.
     auto profond = [] (int n) { return std::string ((size_t)n, '[') + std::string ((size_t)n, ']'); };
     EXPECT_TRUE (lire (R"({"x": )" + profond (15) + "}").isObject());

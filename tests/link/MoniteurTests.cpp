@@ -375,8 +375,11 @@ TEST (Moniteur, ClesFraichesSansCroissance)
     fin = true;
     inondation.join();
 
-    EXPECT_GT (envoyees.load(), 50);
-    EXPECT_LT (pire - avant, 15.0) << envoyees << " frames"; // about 1 MB a frame, were the names kept
+    if (MESURES_FIABLES)
+    {
+        EXPECT_GT (envoyees.load(), 50);
+        EXPECT_LT (pire - avant, 15.0) << envoyees << " frames"; // about 1 MB a frame, were the names kept
+    }
     EXPECT_EQ (m.moniteur.instances().size(), 1u);
     EXPECT_FALSE (fermee (fd));
     EXPECT_EQ (m.nbErreurs(), 0);
