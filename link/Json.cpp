@@ -1,5 +1,6 @@
 #include "Json.h"
 
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/writer.h>
 
@@ -144,9 +145,10 @@ namespace
     //==========================================================================
     // Reading.
 
-    // Rewrites in place each escaped surrogate that is not half of a pair as
-    // \uFFFD (six characters for six): JSON allows them, Unicode text does not.
-    void remplacerSurrogatsIsoles (char* t, std::size_t taille) noexcept
+    // Each escaped surrogate that is not half of a pair, rewritten as \uFFFD
+    // (six characters for six): JSON allows them, Unicode text does not. The
+    // text is copied into `copie` at the first one only; returns whether it was.
+    bool remplacerSurrogatsIsoles (const char* t, std::size_t taille, std::string& copie)
     {
         auto hex = [&] (std::size_t i, unsigned& valeur)
         {
@@ -166,7 +168,12 @@ namespace
             }
             return true;
         };
-        auto remplacer = [&] (std::size_t i) { std::memcpy (t + i, "FFFD", 4); };
+        auto remplacer = [&] (std::size_t i)
+        {
+            if (copie.empty())
+                copie.assign (t, taille);
+            std::memcpy (copie.data() + i, "FFFD", 4);
+        };
 
         bool dansChaine = false;
         for (std::size_t i = 0; i < taille; ++i)
@@ -200,6 +207,7 @@ namespace
             }
             i += 4;
         }
+        return ! copie.empty();
     }
 
     // A JSON number's text (at most JSON_NOMBRE_MAX characters) as a value: an
@@ -476,11 +484,11 @@ juce::var lireJson (const char* texte, std::size_t taille)
     // A zero byte would end the reader's input early: no JSON text holds one.
     if (taille == 0 || std::memchr (texte, 0, taille) != nullptr || ! jsonBorne (texte, taille))
         return {};
-    std::string copie (texte, taille); // ends with a zero, where the reader stops
-    remplacerSurrogatsIsoles (copie.data(), copie.size());
+    std::string copie;
+    const auto* lu = remplacerSurrogatsIsoles (texte, taille, copie) ? copie.data() : texte;
 
     rapidjson::Reader lecteur;
-    rapidjson::StringStream flux (copie.c_str());
+    rapidjson::MemoryStream flux (lu, taille); // its end reads as a zero, where the reader stops
     Constructeur c;
     constexpr unsigned options =
         rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
