@@ -163,7 +163,10 @@ TEST (AnalyseurHostile, InondationDeGrandesTramesMemoireBornee)
     r.analyseur->envoyer (1, R"({"type": "regler", "parametre": "mix", "brut": 13})");
     EXPECT_TRUE (attendre ([&] { return std::abs (valeur (p, "mix") - 13.0f) < 1e-3f; }, 10000));
     EXPECT_NEAR (valeur (p, "threshold"), -27.0f, 1e-3f);
-    EXPECT_LT (pire - avant, 100.0) << envoyees << " frames sent";
+    if (MESURES_FIABLES) // an address sanitizer keeps freed blocks (up to 256 MB) for a while
+    {
+        EXPECT_LT (pire - avant, 100.0) << envoyees << " frames sent";
+    }
     EXPECT_GT (envoyees.load(), 0);
     RecordProperty ("croissanceMo", (int)(pire - avant));
     RecordProperty ("tramesEnvoyees", envoyees.load());
