@@ -49,6 +49,9 @@ file(GLOB CORVELLE_HEADERS CONFIGURE_DEPENDS
 target_sources(Corvelle PRIVATE ${CORVELLE_SOURCES} ${CORVELLE_HEADERS})
 set_source_files_properties(${CORVELLE_SOURCES} PROPERTIES COMPILE_OPTIONS "${CORVELLE_WARNINGS}")
 target_include_directories(Corvelle PUBLIC ${PROJECT_SOURCE_DIR})
+# The link's JSON reader and writer (header-only; scripts/deps.sh installs it).
+find_path(CORVELLE_RAPIDJSON rapidjson/reader.h REQUIRED)
+target_include_directories(Corvelle SYSTEM PRIVATE ${CORVELLE_RAPIDJSON})
 
 # The picture printed under the faceplate.
 file(GLOB CORVELLE_ASSETS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/editor/assets/*.jpg)

@@ -252,6 +252,7 @@ void Liaison::ralentir()
     auto* l = lecteur.get();
     const auto mur = juce::Time::getMillisecondCounterHiRes();
     const auto cpu = cpuDuFilMs();
+    cpuLecture = cpu;
     if (mur - l->debutMurMs >= 1000.0)
     {
         l->debutMurMs = mur;

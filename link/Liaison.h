@@ -64,6 +64,9 @@ public:
     void deconnecter();
 
     bool estConnectee() const noexcept { return connectee.load(); }
+    // The CPU time the reading thread has used, in ms, read on its own thread
+    // clock after each frame (the time its budget counts).
+    double cpuLectureMs() const noexcept { return cpuLecture.load(); }
     Fin fin() const noexcept { return finLiaison.load(); }
 
     // Writes one frame with this payload. Returns false (and ends the
@@ -97,6 +100,7 @@ private:
     std::atomic<bool> connectee{false};
     std::atomic<bool> perdue{false};
     std::atomic<Fin> finLiaison{Fin::aucune};
+    std::atomic<double> cpuLecture{0.0};
 
     // The queue for the message thread, and whether a delivery is on its way.
     std::mutex verrouFile;

@@ -5,6 +5,8 @@
 // little-endian) followed by the payload, one JSON object in UTF-8 without a
 // terminating zero.
 
+#include "Json.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -33,22 +35,7 @@ Entete entete (std::uint32_t taille) noexcept;
 // Checks a received header; on success `taille` receives the payload length.
 LectureEntete lireEntete (const Entete& octets, std::uint32_t& taille) noexcept;
 
-// A message as the link writes it: single-line JSON (at most 15 decimal places).
-juce::String texteJson (const juce::var& message);
-
-// Bounds on a received payload, checked in one loop before JSON's recursive
-// reader sees it. The link's own messages nest 3 deep and hold a few dozen
-// values; strings are bounded only by the frame's size.
-inline constexpr int JSON_PROFONDEUR_MAX = 16;
-inline constexpr int JSON_VALEURS_MAX = 4096;
-inline constexpr int JSON_NOMBRE_MAX = 64; // characters of one number
-
-// True when `texte` stays within the bounds above (it may still not be JSON).
-bool jsonBorne (const char* texte, std::size_t taille) noexcept;
-
-// A received payload as JSON: a void var when it is not valid UTF-8, goes
-// beyond the bounds above, or is not JSON.
-juce::var lireJson (const juce::MemoryBlock& charge);
+// The messages themselves are written and read by Json.h.
 
 // Header and payload in one block, ready to write.
 juce::MemoryBlock trame (const void* donnees, std::size_t taille);

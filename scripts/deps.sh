@@ -13,7 +13,7 @@ paquets=(
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libxcomposite-dev libasound2-dev libjack-jackd2-dev
-    libflac-dev libvorbis-dev libogg-dev libhwy-dev
+    libflac-dev libvorbis-dev libogg-dev libhwy-dev rapidjson-dev
     fonts-dejavu-core
     libsndfile1-dev libebur128-dev
 )

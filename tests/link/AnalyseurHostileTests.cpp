@@ -21,15 +21,6 @@ float valeur (CorvelleProcessor& p, const char* id)
     return param->convertFrom0to1 (param->getValue());
 }
 
-// Resident memory of this process, in MB.
-double residentMo()
-{
-    std::ifstream statm ("/proc/self/statm");
-    long pages = 0, residentes = 0;
-    statm >> pages >> residentes;
-    return (double)residentes * (double)::sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
-
 std::string profond (int niveaux)
 {
     return std::string ((size_t)niveaux, '[') + std::string ((size_t)niveaux, ']');
@@ -172,8 +163,75 @@ TEST (AnalyseurHostile, InondationDeGrandesTramesMemoireBornee)
     r.analyseur->envoyer (1, R"({"type": "regler", "parametre": "mix", "brut": 13})");
     EXPECT_TRUE (attendre ([&] { return std::abs (valeur (p, "mix") - 13.0f) < 1e-3f; }, 10000));
     EXPECT_NEAR (valeur (p, "threshold"), -27.0f, 1e-3f);
-    EXPECT_LT (pire - avant, 100.0) << envoyees << " frames sent";
+    if (MESURES_FIABLES) // an address sanitizer keeps freed blocks (up to 256 MB) for a while
+    {
+        EXPECT_LT (pire - avant, 100.0) << envoyees << " frames sent";
+    }
     EXPECT_GT (envoyees.load(), 0);
     RecordProperty ("croissanceMo", (int)(pire - avant));
     RecordProperty ("tramesEnvoyees", envoyees.load());
+}
+
+// Frames of about 870 kB with 4 000 property names never seen before, as fast
+// as the plug-in reads them: none of those names is kept (memory stays flat
+// during and after the flood), the reading thread keeps to its share of a core
+// (read on its own CPU clock), and the plug-in obeys afterwards.
+TEST (AnalyseurHostile, ClesFraichesNiMemoireNiCpu)
+{
+    Relie r;
+    auto& p = *r.processeur;
+    auto cpuLecture = [&]
+    {
+        std::lock_guard<std::mutex> l (p.membre.verrouMembre);
+        return p.membre.connexion != nullptr ? p.membre.connexion->cpuLectureMs() : 0.0;
+    };
+    const auto premiere = trameClesFraiches (0);
+    ASSERT_GT (premiere.size(), 850000u);
+    ASSERT_LT (premiere.size() - 8, (size_t)tormise::reseau::TAILLE_MAX);
+
+    pomperMessages (200);
+    const auto avant = residentMo();
+    double pire = avant;
+    std::atomic<bool> fin{false};
+    std::atomic<int> envoyees{0};
+    std::thread inondation (
+        [&]
+        {
+            for (int i = 1; ! fin; ++i)
+            {
+                r.analyseur->envoyerOctets (1, trameClesFraiches (i));
+                ++envoyees;
+            }
+        });
+    pomperMessages (1000); // the first window of the budget
+    const auto cpu0 = cpuLecture();
+    const auto mur0 = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 60; ++i)
+    {
+        pomperMessages (100);
+        pire = std::max (pire, residentMo());
+    }
+    const auto part = (cpuLecture() - cpu0) / (juce::Time::getMillisecondCounterHiRes() - mur0);
+    const int lues = envoyees.load();
+    fin = true;
+    inondation.join();
+    pomperMessages (500);
+    const auto apres = residentMo();
+
+    r.analyseur->envoyer (1, R"({"type": "regler", "parametre": "mix", "brut": 17})");
+    EXPECT_TRUE (attendre ([&] { return std::abs (valeur (p, "mix") - 17.0f) < 1e-3f; }, 10000));
+    EXPECT_TRUE (p.membre.relie);
+    if (MESURES_FIABLES)
+    {
+        EXPECT_GT (lues, 50); // names of 40 MB and more, were they kept
+        // Keeping the names costs about 1 MB a frame (+22 MB after 23 frames,
+        // when the reader was the framework's).
+        EXPECT_LT (pire - avant, 15.0) << lues << " frames";
+        EXPECT_LT (apres - avant, 10.0);
+        EXPECT_LE (part, tormise::reseau::Liaison::PART_CPU + 0.03);
+    }
+    RecordProperty ("croissanceMo", (int)(pire - avant));
+    RecordProperty ("apresMo", (int)(apres - avant));
+    RecordProperty ("trames", lues);
+    RecordProperty ("partCpuPourMille", (int)(1000.0 * part));
 }

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace corvelle::test;
 using corvelle::moniteur::Moniteur;
 
@@ -43,6 +45,33 @@ bool fermeApres (int port, const std::string& octets)
     }
     ::close (fd);
     return ferme;
+}
+
+// A raw client connected to the monitor (its sends give up after a second).
+int connecterBrut (int port)
+{
+    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons ((std::uint16_t)port);
+    a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    EXPECT_EQ (::connect (fd, (sockaddr*)&a, sizeof (a)), 0);
+    timeval t{1, 0};
+    ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof (t));
+    return fd;
+}
+
+// Whether the monitor closed this client's connection.
+bool fermee (int fd)
+{
+    char c;
+    return ::recv (fd, &c, 1, MSG_DONTWAIT) == 0;
+}
+
+float valeur (CorvelleProcessor& p, const char* id)
+{
+    auto* param = p.parametres.getParameter (id);
+    return param->convertFrom0to1 (param->getValue());
 }
 
 struct MoniteurEssai
@@ -118,7 +147,8 @@ TEST (Moniteur, SurvitAuxMauvaisPairs)
         erreurs = m.nbErreurs();
         m.moniteur.nettoyer();
     }
-    // A peer that connects and stays silent is kept, and no error.
+    // A peer that connects and stays silent is kept (for the 5 s it has to
+    // greet), and no error.
     EXPECT_FALSE (fermeApres (port(), ""));
     pomperMessages (100);
     EXPECT_EQ (m.nbErreurs(), erreurs);
@@ -269,4 +299,91 @@ TEST (Moniteur, LimiteDeDescripteurs)
         EXPECT_TRUE (m.erreurs[1].contains ("accepting new instances again")) << m.erreurs[1];
     }
     ::close (client);
+}
+
+// Past 70 connections that never send a byte, a real instance is served: idle
+// peers hold none of the instances' slots, the oldest of those waiting to greet
+// are closed to make room for newer ones, and the rest once their 5 s to
+// greet run out. The instance stays.
+TEST (Moniteur, ConnexionsMuettesSansBlocage)
+{
+    MoniteurEssai m;
+    ASSERT_EQ (m.moniteur.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port());
+    constexpr int n = 72;
+    constexpr int gardees = (int)Moniteur::ATTENTE_MAX;
+    std::vector<int> muets;
+    for (int i = 0; i < n; ++i)
+        muets.push_back (connecterBrut (port()));
+    auto nbFermees = [&] { return (int)std::count_if (muets.begin(), muets.end(), fermee); };
+    ASSERT_TRUE (attendre ([&] { return nbFermees() >= n - gardees; }, 3000)) << nbFermees();
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ (fermee (muets[(size_t)i]), i < n - gardees) << i; // the oldest first
+
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    auto p = processeurPret();
+    ASSERT_TRUE (attendre ([&] { return m.moniteur.instances().size() == 1; }, 5000));
+    RecordProperty ("instanceServieApresMs", (int)(juce::Time::getMillisecondCounterHiRes() - debut));
+    EXPECT_EQ (m.moniteur.commande ("set 1 mix 42"), "sent");
+    EXPECT_TRUE (attendre ([&] { return std::abs (valeur (*p, "mix") - 42.0f) < 1e-3f; }, 2000));
+
+    EXPECT_TRUE (attendre ([&] { return nbFermees() == n; }, (int)Moniteur::DELAI_SALUT_MS + 2000)) << nbFermees();
+    EXPECT_EQ (m.moniteur.instances().size(), 1u);
+    EXPECT_TRUE (p->membre.relie);
+    for (int fd : muets)
+        ::close (fd);
+}
+
+// A fake instance greets, then sends frames of about 870 kB with 4 000 names
+// never seen before: the monitor keeps none of them (its memory stays flat)
+// and goes on serving that peer.
+TEST (Moniteur, ClesFraichesSansCroissance)
+{
+    MoniteurEssai m;
+    ASSERT_EQ (m.moniteur.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port());
+    const int fd = connecterBrut (port());
+    const auto bonjour = trameALaMain (R"({"type": "bonjour", "id": "0123456789abcdef0123456789abcdef", "piste": "a",
+                                           "parametres": [{"id": "mix", "texte": "50 %"}]})");
+    ASSERT_EQ (::send (fd, bonjour.data(), bonjour.size(), MSG_NOSIGNAL), (ssize_t)bonjour.size());
+    ASSERT_TRUE (attendre ([&] { return m.moniteur.instances().size() == 1; }, 2000));
+
+    const auto avant = residentMo();
+    double pire = avant;
+    std::atomic<bool> fin{false};
+    std::atomic<int> envoyees{0};
+    std::thread inondation (
+        [&]
+        {
+            for (int i = 1; ! fin; ++i)
+            {
+                const auto t = trameClesFraiches (i);
+                std::size_t ecrits = 0;
+                while (ecrits < t.size() && ! fin)
+                {
+                    const auto k = ::send (fd, t.data() + ecrits, t.size() - ecrits, MSG_NOSIGNAL);
+                    if (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                        return;
+                    ecrits += k > 0 ? (std::size_t)k : 0;
+                }
+                envoyees += ecrits == t.size() ? 1 : 0;
+            }
+        });
+    for (int i = 0; i < 60; ++i)
+    {
+        juce::Thread::sleep (100);
+        pire = std::max (pire, residentMo());
+    }
+    fin = true;
+    inondation.join();
+
+    if (MESURES_FIABLES)
+    {
+        EXPECT_GT (envoyees.load(), 50);
+        EXPECT_LT (pire - avant, 15.0) << envoyees << " frames"; // about 1 MB a frame, were the names kept
+    }
+    EXPECT_EQ (m.moniteur.instances().size(), 1u);
+    EXPECT_FALSE (fermee (fd));
+    EXPECT_EQ (m.nbErreurs(), 0);
+    RecordProperty ("croissanceMo", (int)(pire - avant));
+    RecordProperty ("trames", envoyees.load());
+    ::close (fd);
 }

@@ -300,7 +300,7 @@ TEST (MoniteurVues, JournalCsv)
     EXPECT_EQ (l[0], "time,instance,track,event,reduction_db,input_db,parameter,value");
     const juce::String id = "0123456789abcdef0123456789abcdef";
     const juce::String attendues[] = {
-        id + ",\"Drums, \"\"room\"\"\",parameter,,,threshold,-10.0 dB",
+        id + ",\"Drums, \"\"room\"\"\",parameter,,,threshold,'-10.0 dB",
         id + ",\"Drums, \"\"room\"\"\",parameter,,,ratio,4:1",
         id + ",\"Drums, \"\"room\"\"\",measure,3.50,-12.25,,",
         id + ",\"Drums, \"\"room\"\"\",parameter,,,ratio,10:1",
@@ -336,6 +336,98 @@ TEST (MoniteurVues, JournalCsv)
     EXPECT_TRUE (raison.contains ("directory")) << raison;
     EXPECT_FALSE (refuse.journaliser ("/nonexistent-dir/session.csv", raison));
     EXPECT_TRUE (raison.contains ("No such file")) << raison;
+}
+
+// Hostile texts from a peer, read back by python3's csv module: no cell a
+// spreadsheet would run as a formula, valid UTF-8 with no control or
+// bidirectional character, the numeric columns still numbers, and a parameter
+// row only when a value changed (a list repeated 20 times adds none). The
+// --json lines of the same session are read by python3's json module.
+TEST (MoniteurVues, JournalCsvLuParUnLecteurCsv)
+{
+    const auto fichier = juce::File::createTempFile (".csv");
+    const auto fichierJson = juce::File::createTempFile (".jsonl");
+    MoniteurJournal m;
+    juce::StringArray lignesJson;
+    m.moniteur.json = [&] (const juce::String& l)
+    {
+        std::lock_guard<std::mutex> v (m.verrou);
+        lignesJson.add (l);
+    };
+    juce::String raison;
+    ASSERT_TRUE (m.moniteur.journaliser (fichier.getFullPathName(), raison)) << raison;
+    ASSERT_EQ (m.moniteur.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port());
+
+    const std::string liste = R"j([{"id": "threshold", "texte": "=1+1"}, {"id": "ratio", "texte": "+4:1"},
+        {"id": "attack", "texte": "@SUM(A1)"}, {"id": "release", "texte": "\t=2"}, {"id": "makeUp", "texte": "\r-3"},
+        {"id": "mix", "texte": "a\ud800b\u2066c\u2069\u202e\u200f\u061c\u200e\u202ad\u0007"}])j";
+    {
+        PairBrut pair (port());
+        pair.envoyer (R"j({"type": "bonjour", "id": "=cmd|' /C calc'!A0", "piste": "=HYPERLINK(\"http://x\",\"y\")",
+                          "logiciel": "x", "parametres": )j" +
+                      liste + "}");
+        for (int k = 0; k < 20; ++k)
+            pair.envoyer (R"({"type": "parametres", "parametres": )" + liste + "}");
+        pair.envoyer (R"({"type": "parametres", "parametres": [{"id": "threshold", "texte": "-1"}]})");
+        pair.envoyer (R"({"type": "mesures", "reduction": -3.5, "entree": -12.25})");
+        ASSERT_TRUE (attendre (
+            [&] { return m.moniteur.instances().size() == 1 && ! m.moniteur.instances()[0].historique.empty(); }, 3000));
+    }
+    m.moniteur.arreter();
+    {
+        std::lock_guard<std::mutex> v (m.verrou);
+        fichierJson.replaceWithText (lignesJson.joinIntoString ("\n") + "\n", false, false, "\n");
+        EXPECT_EQ (lignesJson.size(), 23);
+    }
+
+    // Prints the rows as JSON, after checking what any row must satisfy.
+    const char* script = R"py(import csv, json, sys
+texte = open(sys.argv[1], 'rb').read().decode('utf-8')  # strict: fails on invalid UTF-8
+lignes = list(csv.reader(texte.splitlines()))
+interdits = set(chr(c) for c in list(range(0x20)) + [0x7f, 0x61c, 0x200e, 0x200f] + list(range(0x202a, 0x202f)) + list(range(0x2066, 0x206a)))
+assert lignes[0] == ['time', 'instance', 'track', 'event', 'reduction_db', 'input_db', 'parameter', 'value'], lignes[0]
+for l in lignes[1:]:
+    assert len(l) == 8, l
+    for k in (1, 2, 6, 7):
+        assert l[k][:1] not in ('=', '+', '-', '@', '\t', '\r'), l
+    assert not any(c in interdits for champ in l for c in champ), l
+    if l[3] == 'measure':
+        float(l[4]), float(l[5])
+for l in open(sys.argv[2], encoding='utf-8'):
+    json.loads(l)  # strict: no raw control character, no unknown escape
+print(json.dumps([l[1:] for l in lignes[1:]]))
+)py";
+    juce::ChildProcess py;
+    ASSERT_TRUE (py.start (juce::StringArray{"python3", "-c", script, fichier.getFullPathName(), fichierJson.getFullPathName()},
+                           juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto sortie = py.readAllProcessOutput();
+    ASSERT_EQ (py.getExitCode(), 0u) << sortie;
+    const auto lignes = juce::JSON::parse (sortie);
+    ASSERT_TRUE (lignes.isArray()) << sortie;
+
+    const juce::String id = "'=cmd|' /C calc'!A0", piste = "'=HYPERLINK(\"http://x\",\"y\")";
+    const juce::StringArray attendues[] = {
+        {id, piste, "parameter", "", "", "threshold", "'=1+1"},
+        {id, piste, "parameter", "", "", "ratio", "'+4:1"},
+        {id, piste, "parameter", "", "", "attack", "'@SUM(A1)"},
+        {id, piste, "parameter", "", "", "release", "'=2"},
+        {id, piste, "parameter", "", "", "makeUp", "'-3"},
+        {id, piste, "parameter", "", "", "mix",
+         juce::String::fromUTF8 ("a\xEF\xBF\xBD"
+                                 "bcd")},
+        {id, piste, "parameter", "", "", "threshold", "'-1"},
+        {id, piste, "measure", "-3.50", "-12.25", "", ""},
+    };
+    ASSERT_EQ (lignes.size(), (int)std::size (attendues)) << sortie;
+    for (int k = 0; k < lignes.size(); ++k)
+    {
+        juce::StringArray lue;
+        for (const auto& c : *lignes[k].getArray())
+            lue.add (c.toString());
+        EXPECT_EQ (lue, attendues[k]) << k;
+    }
+    fichier.deleteFile();
+    fichierJson.deleteFile();
 }
 
 // A full disk: said once, logging stops, the monitor goes on serving and

@@ -2,6 +2,8 @@
 
 #include "Moniteur.h"
 
+#include "link/Json.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -79,10 +81,11 @@ void Journal::ecrire (const juce::String& ligne)
         std::lock_guard<std::mutex> l (verrou);
         if (arrete)
             return;
-        const auto octets = ligne + "\n";
-        const auto n = std::strlen (octets.toRawUTF8());
+        const auto* brut = ligne.toRawUTF8();
+        const auto octets = tormise::reseau::utf8Valide (brut, std::strlen (brut)) + "\n"; // always UTF-8
+        const auto n = octets.size();
         errno = 0;
-        if (std::fwrite (octets.toRawUTF8(), 1, n, fichier) == n && std::fflush (fichier) == 0)
+        if (std::fwrite (octets.data(), 1, n, fichier) == n && std::fflush (fichier) == 0)
             return;
         const int e = errno != 0 ? errno : EIO;
         arrete = true;
@@ -96,7 +99,12 @@ void Journal::ecrire (const juce::String& ligne)
 
 juce::String champCsv (const juce::String& texte)
 {
-    const auto net = propre (texte, 1000);
+    auto net = propre (texte, 1000);
+    // A spreadsheet would run a cell starting so as a formula: it is text.
+    const auto premier = texte[0];
+    if (net.startsWithChar ('=') || net.startsWithChar ('+') || net.startsWithChar ('-') || net.startsWithChar ('@') ||
+        premier == '\t' || premier == '\r')
+        net = "'" + net;
     if (! net.containsAnyOf (",\"") && ! net.startsWithChar (' ') && ! net.endsWithChar (' '))
         return net;
     return "\"" + net.replace ("\"", "\"\"") + "\"";

@@ -2,9 +2,9 @@
 
 // The session log of --log FILE.csv: one row per "mesures" message and one per
 // parameter value an instance reports (its values on connecting, then each
-// change), written and flushed as they arrive. The file grows with the session
-// and nothing else bounds it; when a write fails (a full disk), the failure is
-// reported once and logging stops, the rest of the monitor going on.
+// change of a value; a list repeating the values logged adds no row), written and flushed as they arrive. The file grows with the
+// session and nothing else bounds it; when a write fails (a full disk), the failure is reported once and logging stops, the rest
+// of the monitor going on.
 
 #include <juce_core/juce_core.h>
 
@@ -49,7 +49,10 @@ private:
     bool arrete = false;
 };
 
-// One CSV field: control characters dropped, quoted when it holds a comma, a
-// quote or starts or ends with a space (quotes doubled).
+// One CSV field from a peer's text: control characters dropped (see propre),
+// prefixed with ' when it starts with =, +, -, @, a tab or a carriage return
+// (a spreadsheet would take it for a formula), quoted when it holds a comma, a
+// quote or starts or ends with a space (quotes doubled). Every row is written
+// as valid UTF-8.
 juce::String champCsv (const juce::String& texte);
 } // namespace corvelle::moniteur

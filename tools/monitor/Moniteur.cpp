@@ -64,6 +64,9 @@ public:
     juce::String nom() const { return "peer " + juce::String (infos.numero); }
 
     Instance infos; // guarded by the monitor's verrou
+    // The value last logged for each parameter id, at most PARAMETRES_MAX;
+    // guarded by the monitor's verrou.
+    std::vector<Instance::Parametre> journalises;
 
 private:
     Moniteur& moniteur;
@@ -132,10 +135,13 @@ void Moniteur::arreter()
 void Moniteur::accepter()
 {
     const int fd = ecoute->socket.getRawSocketHandle();
-    int pauseMs = 0;           // after a failed accept: doubles up to PAUSE_ACCUEIL_MAX_MS
-    bool refusSignale = false; // the cap on instances, said once per episode
+    int pauseMs = 0; // after a failed accept: doubles up to PAUSE_ACCUEIL_MAX_MS
     while (! ecoute->threadShouldExit())
     {
+        // Peers that ended or never greeted go here too, whether or not the
+        // owner calls nettoyer().
+        nettoyer();
+        fermerLesMuets (false);
         if (pauseMs > 0)
             ecoute->wait (pauseMs); // woken early by arreter()
         pollfd p{fd, POLLIN, 0};
@@ -158,23 +164,9 @@ void Moniteur::accepter()
             signaler ("accepting new instances again");
         pauseMs = 0;
 
-        std::size_t servis = 0;
-        {
-            std::lock_guard<std::mutex> l (verrou);
-            servis = (std::size_t)std::count_if (pairs.begin(), pairs.end(), [] (const auto& q) { return q->estConnectee(); });
-        }
-        if (servis >= INSTANCES_MAX)
-        {
-            // Accepted and closed at once: the instance sees a lost connection
-            // and scans again later, instead of waiting in the backlog.
-            if (! refusSignale)
-                signaler ("already serving " + juce::String ((int)INSTANCES_MAX) + " instances: refusing more until one leaves");
-            refusSignale = true;
-            s->close();
-            continue;
-        }
-        refusSignale = false;
-
+        // Every peer is accepted and waits for its greeting; the cap on
+        // instances applies when it greets.
+        fermerLesMuets (true);
         auto pair = std::make_unique<Pair> (*this, prochainNumero++);
         pair->infos.debutMs = juce::Time::getMillisecondCounterHiRes();
         // Adopted under no lock: its reading thread may need verrou at once.
@@ -183,6 +175,55 @@ void Moniteur::accepter()
         std::lock_guard<std::mutex> l (verrou);
         pairs.push_back (std::move (pair));
     }
+}
+
+void Moniteur::fermerLesMuets (bool place)
+{
+    std::vector<std::unique_ptr<Pair>> fin;
+    int enRetard = 0, pourLaPlace = 0;
+    {
+        const auto maintenant = juce::Time::getMillisecondCounterHiRes();
+        std::lock_guard<std::mutex> l (verrou);
+        std::size_t enAttente = 0;
+        for (auto it = pairs.begin(); it != pairs.end();)
+        {
+            const auto& i = (*it)->infos;
+            if (i.salue || ! (*it)->estConnectee())
+            {
+                ++it;
+                continue;
+            }
+            if (maintenant - i.debutMs >= DELAI_SALUT_MS)
+            {
+                ++enRetard;
+                fin.push_back (std::move (*it));
+                it = pairs.erase (it);
+                continue;
+            }
+            ++enAttente;
+            ++it;
+        }
+        // The peers are in connection order: the first waiting ones are the oldest.
+        for (auto it = pairs.begin(); place && enAttente >= ATTENTE_MAX && it != pairs.end();)
+        {
+            if ((*it)->infos.salue || ! (*it)->estConnectee())
+            {
+                ++it;
+                continue;
+            }
+            ++pourLaPlace;
+            --enAttente;
+            fin.push_back (std::move (*it));
+            it = pairs.erase (it);
+        }
+    }
+    if (enRetard > 0)
+        signaler (juce::String (enRetard) + (enRetard == 1 ? " peer" : " peers") + " closed: no greeting within " +
+                  juce::String ((int)(DELAI_SALUT_MS / 1000.0)) + " s");
+    if (pourLaPlace > 0)
+        signaler (juce::String (pourLaPlace) + " silent " + (pourLaPlace == 1 ? "peer" : "peers") +
+                  " closed: " + juce::String ((int)ATTENTE_MAX) + " connections already waiting to greet");
+    fin.clear(); // joins their reading threads, outside the lock they may be waiting for
 }
 
 void Moniteur::nettoyer()
@@ -233,7 +274,7 @@ void Moniteur::recu (Pair& pair, const juce::var& message)
         std::lock_guard<std::mutex> l (verrouSorties);
         heure = juce::Time::getCurrentTime().toISO8601 (true);
     }
-    bool saluer = false;
+    bool saluer = false, refuser = false;
     juce::String id, piste;
     std::vector<Instance::Parametre> changes; // for the log
     std::optional<std::pair<float, float>> mesure;
@@ -241,25 +282,46 @@ void Moniteur::recu (Pair& pair, const juce::var& message)
     {
         std::lock_guard<std::mutex> l (verrou);
         auto& i = pair.infos;
-        auto lireParametres = [&i, &changes] (const juce::var& liste, bool tous)
+        // The list as the table shows it, and a row for each value that
+        // differs from the one last logged for its id.
+        auto lireParametres = [&i, &changes, &pair] (const juce::var& liste)
         {
-            if (const auto* a = liste.getArray())
+            const auto* a = liste.getArray();
+            if (a == nullptr)
+                return;
+            std::vector<Instance::Parametre> lus;
+            for (int k = 0; k < std::min (a->size(), (int)PARAMETRES_MAX); ++k)
             {
-                std::vector<Instance::Parametre> lus;
-                for (const auto& p : *a)
-                    lus.push_back ({p["id"].toString(), p["texte"].toString()});
-                for (const auto& p : lus)
-                {
-                    const auto avant =
-                        std::find_if (i.parametres.begin(), i.parametres.end(), [&] (const auto& q) { return q.id == p.id; });
-                    if (tous || avant == i.parametres.end() || avant->texte != p.texte)
-                        changes.push_back (p);
-                }
-                i.parametres = std::move (lus);
+                const auto& p = a->getReference (k);
+                Instance::Parametre lu{p["id"].toString(), p["texte"].toString()};
+                auto meme = std::find_if (lus.begin(), lus.end(), [&] (const auto& q) { return q.id == lu.id; });
+                if (meme != lus.end())
+                    *meme = std::move (lu);
+                else
+                    lus.push_back (std::move (lu));
             }
+            for (const auto& p : lus)
+            {
+                auto& ecrits = pair.journalises;
+                auto ecrit = std::find_if (ecrits.begin(), ecrits.end(), [&] (const auto& q) { return q.id == p.id; });
+                if (ecrit == ecrits.end() && ecrits.size() < PARAMETRES_MAX)
+                    ecrits.push_back (p);
+                else if (ecrit == ecrits.end())
+                    continue;
+                else if (ecrit->texte != p.texte)
+                    ecrit->texte = p.texte;
+                else
+                    continue;
+                changes.push_back (p);
+            }
+            i.parametres = std::move (lus);
         };
 
-        if (type == "bonjour")
+        if (type == "bonjour" && ! i.salue &&
+            (std::size_t)std::count_if (pairs.begin(), pairs.end(),
+                                        [] (const auto& q) { return q->infos.salue && q->estConnectee(); }) >= INSTANCES_MAX)
+            refuser = true;
+        else if (type == "bonjour")
         {
             i.salue = true;
             i.id = message["id"].toString();
@@ -267,11 +329,11 @@ void Moniteur::recu (Pair& pair, const juce::var& message)
             i.version = message["version"].toString();
             i.piste = message["piste"].toString();
             i.logiciel = message["logiciel"].toString();
-            lireParametres (message["parametres"], true);
+            lireParametres (message["parametres"]);
             saluer = true;
         }
         else if (type == "parametres")
-            lireParametres (message["parametres"], false);
+            lireParametres (message["parametres"]);
         else if (type == "piste")
             i.piste = message["piste"].toString();
         else if (type == "mesures")
@@ -288,6 +350,17 @@ void Moniteur::recu (Pair& pair, const juce::var& message)
         piste = i.piste;
         j = journal.get(); // lives as long as the monitor
     }
+    if (refuser)
+    {
+        // Closed once it greets: the instance sees a lost connection and
+        // scans again later.
+        if (! refusSignale.exchange (true))
+            signaler ("already serving " + juce::String ((int)INSTANCES_MAX) + " instances: refusing more until one leaves");
+        pair.deconnecter();
+        return;
+    }
+    if (saluer)
+        refusSignale = false;
 
     if (j != nullptr)
     {
@@ -455,15 +528,24 @@ juce::String Moniteur::commande (const juce::String& ligne)
     return "unknown command: " + propre (verbe, 40) + " (help lists the commands)";
 }
 
+bool caractereDeControle (juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029 // C0, DEL, C1, separators
+           || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069)   // embeddings, overrides, isolates
+           || c == 0x200e || c == 0x200f || c == 0x061c;                     // the direction marks
+}
+
 juce::String propre (const juce::String& texte, int largeur)
 {
     juce::String r;
     int n = 0;
     for (auto p = texte.getCharPointer(); ! p.isEmpty() && n < largeur;)
     {
-        const auto c = p.getAndAdvance();
-        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e))
+        auto c = p.getAndAdvance();
+        if (caractereDeControle (c))
             continue;
+        if ((c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+            c = 0xfffd; // no text of a peer reaches us so, but no output of ours carries one
         r << juce::String::charToString (c);
         ++n;
     }

@@ -53,8 +53,18 @@ struct Instance
 class Moniteur
 {
 public:
-    // Instances served at once; more are accepted and closed with a message.
+    // Greeted instances served at once; a peer that greets beyond them is
+    // closed with a message.
     static constexpr std::size_t INSTANCES_MAX = 64;
+    // A peer must greet ("bonjour") within this time of connecting, or it is
+    // closed; at most ATTENTE_MAX peers wait to greet, the oldest being closed
+    // to make room for a newer one. Idle connections never hold the slots of
+    // the instances.
+    static constexpr double DELAI_SALUT_MS = 5000.0;
+    static constexpr std::size_t ATTENTE_MAX = 32;
+    // Parameters kept (and logged) per instance; a list's entries beyond it are
+    // ignored, and an id repeated within a list counts once (its last entry).
+    static constexpr std::size_t PARAMETRES_MAX = 256;
     // Pause after a failed accept (file descriptors exhausted), doubling.
     static constexpr int PAUSE_ACCUEIL_MIN_MS = 50;
     static constexpr int PAUSE_ACCUEIL_MAX_MS = 1000;
@@ -101,6 +111,9 @@ private:
     struct Ecoute;
 
     void accepter();
+    // Closes the peers that did not greet in time and, when `place`, the
+    // oldest waiting ones until one more fits within ATTENTE_MAX.
+    void fermerLesMuets (bool place);
     void recu (Pair& pair, const juce::var& message);
     void signaler (const juce::String& ligne);
     juce::String reglerTexte (const juce::String& reste, bool brut);
@@ -115,11 +128,14 @@ private:
     std::atomic<int> portEcoute{0};
     std::atomic<int> prochainNumero{1};
     std::atomic<bool> quitterDemande{false};
+    std::atomic<bool> refusSignale{false}; // the cap on instances, said once per episode
 };
 
-// A text from a peer made safe for a terminal: control characters dropped,
-// at most `largeur` characters.
+// A text from a peer made safe for a terminal: control characters (C0, DEL,
+// C1, the line and paragraph separators and the bidirectional controls that
+// reorder what follows them) dropped, at most `largeur` characters.
 juce::String propre (const juce::String& texte, int largeur);
+bool caractereDeControle (juce::juce_wchar c) noexcept;
 
 // The table shown on a terminal `largeur` columns wide, one line per instance,
 // no line longer than largeur - 1 columns. The columns that matter (row, track,

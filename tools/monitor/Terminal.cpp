@@ -9,15 +9,6 @@
 
 namespace corvelle::moniteur
 {
-namespace
-{
-    bool controle (juce::juce_wchar c)
-    {
-        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
-               (c >= 0x2066 && c <= 0x2069);
-    }
-} // namespace
-
 int colonnesDe (juce::juce_wchar c)
 {
     // Combining marks and zero-width characters take no column.
@@ -38,7 +29,7 @@ juce::String cellule (const juce::String& texte, int largeur, bool unicode, bool
     for (auto p = texte.getCharPointer(); ! p.isEmpty();)
     {
         auto c = p.getAndAdvance();
-        if (controle (c))
+        if (caractereDeControle (c))
             continue;
         if (! unicode && c > 0x7e)
             c = '?';

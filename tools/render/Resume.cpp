@@ -1,5 +1,7 @@
 #include "Resume.h"
 
+#include "link/Json.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -108,6 +110,6 @@ juce::String jsonResume (const Resume& r)
         tout.getDynamicObject()->setProperty (
             "auto", objet ({{"message", r.autoReglage->message}, {"consignes", juce::var (consignes)}}));
     }
-    return juce::JSON::toString (tout, true);
+    return tormise::reseau::texteJson (tout);
 }
 } // namespace corvelle::rendu
