@@ -3,6 +3,7 @@
 #include "Chemins.h"
 #include "Erreur.h"
 #include "Noms.h"
+#include "link/Json.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -142,7 +143,7 @@ namespace
         o->setProperty ("output", outils::affiche (sortie));
         o->setProperty ("failed", raison);
         o->setProperty ("signal", signal);
-        return juce::JSON::toString (juce::var (o), true);
+        return tormise::reseau::texteJson (juce::var (o));
     }
 
     class Barre
