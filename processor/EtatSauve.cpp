@@ -20,11 +20,7 @@ const juce::Identifier cleId ("id"), cleValeur ("value");
 
 const corvelle::Fait* faitDe (const juce::ValueTree& enfant)
 {
-    const auto id = enfant.getProperty (cleId).toString();
-    for (const auto& f : corvelle::FAITS)
-        if (id == f.id)
-            return &f;
-    return nullptr;
+    return corvelle::trouverFait (enfant.getProperty (cleId).toString().toStdString());
 }
 
 // The tree as a save would hold it after restoring `arbre`: every known
