@@ -101,8 +101,7 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
         resizableCorner->setLookAndFeel (&styleCoin);
 
     zoomMemorise = reglages::lireZoom (reglages::fichier());
-    setSize (tailleAuZoom (zoomMemorise).getWidth(), tailleAuZoom (zoomMemorise).getHeight());
-    ticsDepuisZoom = -1;
+    choisirZoom (zoomMemorise, false);
     bulles.setLookAndFeel (&styleBulles);
     appliquerTheme (suivi.sombre);
 
@@ -133,6 +132,55 @@ float CorvelleEditor::echelleCouchesPour (float physique)
     return std::min (4.0f, std::ceil (physique * 2.0f - 0.001f) / 2.0f);
 }
 
+int CorvelleEditor::zoomMaxPour (juce::Rectangle<int> zoneUtile)
+{
+    // A host's frame: up to 40 px of borders across, and 120 px of title bar,
+    // tool bar and borders down.
+    constexpr int cadreLargeur = 40, cadreHauteur = 120;
+    int meilleur = reglages::pasZoom[0];
+    for (int p : reglages::pasZoom)
+        if (tailleAuZoom (p).getWidth() + cadreLargeur <= zoneUtile.getWidth() &&
+            tailleAuZoom (p).getHeight() + cadreHauteur <= zoneUtile.getHeight())
+            meilleur = p;
+    return meilleur;
+}
+
+int CorvelleEditor::zoomMaxEcran() const
+{
+    if (getPeer() == nullptr)
+        return reglages::zoomMax;
+    const auto* ecran = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    return ecran != nullptr ? zoomMaxPour (ecran->userArea) : reglages::zoomMax;
+}
+
+void CorvelleEditor::bornerAEcran()
+{
+    bornerA (zoomMaxEcran());
+}
+
+void CorvelleEditor::bornerA (int maximum)
+{
+    if (maximum == zoomMaxBorne)
+        return;
+    zoomMaxBorne = maximum;
+    const double avant = zoom;
+    // The new limits bring a larger window down to the largest zoom that fits.
+    const auto plusGrand = tailleAuZoom (maximum);
+    setResizeLimits (tailleAuZoom (reglages::zoomMin).getWidth(), tailleAuZoom (reglages::zoomMin).getHeight(),
+                     plusGrand.getWidth(), plusGrand.getHeight());
+    if (zoomPourcent() > maximum)
+        choisirZoom (maximum, false);
+    if (zoom != avant)
+        ticsDepuisZoom = -1; // a zoom the screen forced is not the user's: the one remembered stays
+}
+
+void CorvelleEditor::parentHierarchyChanged()
+{
+    // Put in a host's window, or on the desktop: look at that screen at once.
+    bornerAEcran();
+    AudioProcessorEditor::parentHierarchyChanged();
+}
+
 int CorvelleEditor::zoomPourcent() const
 {
     return juce::roundToInt (zoom * 100.0);
@@ -141,6 +189,8 @@ int CorvelleEditor::zoomPourcent() const
 void CorvelleEditor::choisirZoom (int pourcent, bool memoriser)
 {
     const auto taille = tailleAuZoom (pourcent);
+    zoomDemande = taille.getWidth() / 980.0;
+    cadreAvantDemande = getLocalBounds();
     setSize (taille.getWidth(), taille.getHeight());
     if (memoriser)
         memoriserZoom();
@@ -162,22 +212,30 @@ juce::PopupMenu CorvelleEditor::menuZoom() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Zoom");
+    // A zoom the screen cannot hold is shown but not offered.
     for (int p : reglages::pasZoom)
-        menu.addItem (p, juce::String (p) + " %", true, p == zoomPourcent());
+        menu.addItem (p, juce::String (p) + " %", p <= zoomMaxBorne, p == zoomPourcent());
     return menu;
 }
 
 void CorvelleEditor::Contenu::mouseDown (const juce::MouseEvent& e)
 {
+    editeur.mouseDown (e.getEventRelativeTo (&editeur));
+}
+
+void CorvelleEditor::mouseDown (const juce::MouseEvent& e)
+{
+    // The picture and the bands a host's frame leaves around it open the same menu.
     if (! e.mods.isPopupMenu())
         return;
-    juce::Component::SafePointer<CorvelleEditor> fenetre (&editeur);
-    editeur.menuZoom().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
-                                      [fenetre] (int choix)
-                                      {
-                                          if (fenetre != nullptr && choix > 0)
-                                              fenetre->choisirZoom (choix);
-                                      });
+    juce::Component::SafePointer<CorvelleEditor> fenetre (this);
+    bornerAEcran();
+    menuZoom().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                              [fenetre] (int choix)
+                              {
+                                  if (fenetre != nullptr && choix > 0)
+                                      fenetre->choisirZoom (choix);
+                              });
 }
 
 CorvelleEditor::Bouton* CorvelleEditor::boutonDuPlan (int index) const
@@ -206,21 +264,43 @@ CorvelleEditor::Bouton* CorvelleEditor::boutonDuPlan (int index) const
 void CorvelleEditor::resized()
 {
     // A size at the picture's aspect ratio within 75..200 % is a zoom (the menu,
-    // the corner, the host); any other frame is laid out at the current zoom.
+    // the corner, a host that keeps the proportions). Any other frame (a host
+    // whose window has a minimum or a maximum size of its own) shows the largest
+    // picture that fits in it, centred across it, at its top.
     const int largeur = getWidth(), hauteur = getHeight();
     const double z = largeur / 980.0;
-    const bool auZoom = largeur >= tailleAuZoom (reglages::zoomMin).getWidth() &&
-                        largeur <= tailleAuZoom (reglages::zoomMax).getWidth() && std::abs (hauteur - 503.0 * z) <= 1.0;
-    if (auZoom && z != zoom)
+    bool auZoom = largeur >= tailleAuZoom (reglages::zoomMin).getWidth() &&
+                  largeur <= tailleAuZoom (reglages::zoomMax).getWidth() && std::abs (hauteur - 503.0 * z) <= 1.0;
+    double voulu =
+        auZoom ? z
+               : juce::jlimit (reglages::zoomMin / 100.0, reglages::zoomMax / 100.0, std::min (largeur / 980.0, hauteur / 503.0));
+    // A zoom just asked for that the host answers by giving the window back its
+    // frame from before (a host whose window will not get that small): the
+    // picture keeps the zoom asked for, centred in that frame. Any other size
+    // ends the request (the corner, the host's window dragged).
+    if (zoomDemande > 0.0)
     {
-        zoom = z;
+        const auto demandee = tailleAuZoom (juce::roundToInt (zoomDemande * 100.0));
+        if (largeur != demandee.getWidth() || hauteur != demandee.getHeight())
+        {
+            if (getLocalBounds() == cadreAvantDemande && largeur >= demandee.getWidth() && hauteur >= demandee.getHeight())
+            {
+                voulu = zoomDemande;
+                auZoom = false;
+            }
+            zoomDemande = 0.0;
+        }
+    }
+    if (voulu != zoom)
+    {
+        zoom = voulu;
         ticsDepuisZoom = 0;
     }
-    contenu.setTransform (zoom == 1.0 ? juce::AffineTransform() : juce::AffineTransform::scale ((float)zoom));
-    if (auZoom)
-        contenu.setBounds (0, 0, 980, 503);
-    else
-        contenu.setBounds (0, 0, juce::roundToInt (largeur / zoom), juce::roundToInt (hauteur / zoom));
+    const double marge = auZoom ? 0.0 : std::max (0.0, std::floor ((largeur - 980.0 * zoom) / 2.0));
+    contenu.setTransform (zoom == 1.0 && marge == 0.0
+                              ? juce::AffineTransform()
+                              : juce::AffineTransform::scale ((float)zoom).translated ((float)marge, 0.0f));
+    contenu.setBounds (0, 0, 980, 503);
     disposer();
     AudioProcessorEditor::resized();
 }
@@ -260,6 +340,9 @@ void CorvelleEditor::disposer()
 void CorvelleEditor::timerCallback()
 {
     tic (juce::Time::getMillisecondCounterHiRes());
+    // The screen is looked at again each second (the window may have moved).
+    if (tics == 0)
+        bornerAEcran();
     // A zoom set by dragging is written once it has rested half a second.
     if (ticsDepuisZoom >= 0 && ++ticsDepuisZoom >= 15)
         memoriserZoom();

@@ -30,6 +30,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
+    void mouseDown (const juce::MouseEvent& e) override;
 
     // Points the palette at the dark or light theme, recolours the tooltips and
     // repaints. The faceplate images are not rebuilt: they are theme-independent.
@@ -49,6 +51,14 @@ public:
 
     // The window size at `pourcent`: 980 and 503 times the zoom, halves rounded up.
     static juce::Rectangle<int> tailleAuZoom (int pourcent);
+
+    // The largest menu zoom whose window, with a host's frame around it (its
+    // title bar, its own tool bar, borders), fits in `zoneUtile`, the usable
+    // area of a screen; 75 % when none does.
+    static int zoomMaxPour (juce::Rectangle<int> zoneUtile);
+
+    // The largest zoom for the screen the window is on; 200 % while it is on none.
+    int zoomMaxEcran() const;
 
     // The image scale the faceplate layers are built for, given the physical
     // pixels per window pixel of the display and zoom: never below 2, rounded up
@@ -94,12 +104,19 @@ private:
     // Everything the window draws, in the picture's coordinates.
     void dessiner (juce::Graphics& g);
 
-    // The zoom menu: 75 to 200 % in steps of 25, the current zoom ticked; an
-    // item's ID is its percent.
+    // The zoom menu: 75 to 200 % in steps of 25, the current zoom ticked, those
+    // above what the screen holds greyed; an item's ID is its percent.
     juce::PopupMenu menuZoom() const;
 
     // Writes the zoom to the settings file if it changed.
     void memoriserZoom();
+
+    // Keeps the window on its screen: the corner drags no larger than the
+    // largest zoom that fits, and a larger zoom (remembered from a larger
+    // screen, or the window moved) is brought down to it without being
+    // remembered.
+    void bornerAEcran();
+    void bornerA (int maximum); // the same for a screen that holds `maximum` %
 
     // One refresh tick at the millisecond-counter time `maintenantMs`.
     void tic (double maintenantMs);
@@ -110,10 +127,13 @@ private:
     CorvelleProcessor& processeur;
     StyleCoin styleCoin;
     Contenu contenu{*this};
-    double zoom = 1.0;           // window px per picture px
-    int zoomMemorise = 100;      // the percent last read from or written to the settings
-    int ticsDepuisZoom = -1;     // ticks since the zoom last changed unsaved, -1 when saved
-    float echelleCouches = 2.0f; // image px per faceplate px of imageFond and imageDevant
+    double zoom = 1.0;                      // window px per picture px
+    double zoomDemande = 0.0;               // the zoom asked of the host and not answered yet, 0 when none
+    juce::Rectangle<int> cadreAvantDemande; // the window's frame when that zoom was asked for
+    int zoomMemorise = 100;                 // the percent last read from or written to the settings
+    int ticsDepuisZoom = -1;                // ticks since the zoom last changed unsaved, -1 when saved
+    int zoomMaxBorne = 200;                 // the largest zoom bornerAEcran last allowed
+    float echelleCouches = 2.0f;            // image px per faceplate px of imageFond and imageDevant
     std::unique_ptr<Bouton> boutonThreshold, boutonRatio, boutonAttack, boutonRelease, boutonMakeUp, boutonMix, boutonScHpf;
     std::unique_ptr<BoutonAuto> boutonAuto;
     juce::String messageAuto;

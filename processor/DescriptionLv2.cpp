@@ -103,6 +103,27 @@ juce::String decrireUi (const juce::String& ttl)
     if (ici < 0)
         return {};
     const int apres = ici + facultatifs.length();
-    return ttl.substring (0, apres) + "\t\tui:touch ,\n" + ttl.substring (apres);
+    return ttl.substring (0, apres) + "\t\tui:touch ,\n\t\tui:noUserResize ,\n" + ttl.substring (apres);
+}
+
+juce::String decrireManifeste (const juce::String& ttl)
+{
+    // "No user resize" said where hosts read it before the window's own file:
+    // Ardour reads a window's features from the manifest alone.
+    const juce::String fenetre ("\ta ui:X11UI ;\n");
+    if (! ttl.contains ("\ta lv2:Plugin ;") || ! ttl.contains (fenetre))
+        return {};
+    // Statements are separated by an empty line; a preset without a name goes.
+    juce::String resultat;
+    for (int debut = 0; debut < ttl.length();)
+    {
+        int fin = ttl.indexOf (debut, "\n\n");
+        fin = fin < 0 ? ttl.length() : fin + 2;
+        const auto phrase = ttl.substring (debut, fin);
+        if (! (phrase.contains ("\ta pset:Preset ;") && phrase.contains ("\trdfs:label \"\" ;")))
+            resultat << phrase.replace (fenetre, fenetre + "\tlv2:optionalFeature ui:noUserResize ;\n");
+        debut = fin;
+    }
+    return resultat;
 }
 } // namespace corvelle::lv2

@@ -17,7 +17,15 @@ namespace corvelle::lv2
 // declares for them. Empty when the text is not the framework's (a marker missing).
 juce::String decrireDsp (const juce::String& ttl, uint32_t premierPort);
 
-// ui.ttl with the touch feature (a gesture's begin and end) among the optional ones.
-// Empty when the text is not the framework's.
+// ui.ttl with the touch feature (a gesture's begin and end) and "no user
+// resize" among the optional ones: the window takes the size the editor asks
+// for, smaller as well as larger (a host that lets the user drag its frame
+// keeps it at the largest size it was given). Empty when the text is not the
+// framework's.
 juce::String decrireUi (const juce::String& ttl);
+
+// manifest.ttl without the preset the framework writes for the one unnamed
+// program (a host would list a preset with no name), and with "no user resize"
+// on the window. Empty when the text is not the framework's.
+juce::String decrireManifeste (const juce::String& ttl);
 } // namespace corvelle::lv2

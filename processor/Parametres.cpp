@@ -12,7 +12,7 @@ Reglages versReglages (const ValeursBrutes& v) noexcept
 }
 } // namespace corvelle
 
-juce::AudioProcessorValueTreeState::ParameterLayout CorvelleProcessor::reglages()
+juce::AudioProcessorValueTreeState::ParameterLayout CorvelleProcessor::reglages (bool uniteDansLeTexte)
 {
     using namespace juce;
 
@@ -28,8 +28,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout CorvelleProcessor::reglages(
             layout.add (std::make_unique<AudioParameterChoice> (id, f.nom, textes, (int)f.defaut));
             continue;
         }
-        // The value text only; no text-to-value function of our own.
-        auto texte = [&f] (float valeur, int longueurMax) { return corvelle::texteHote (f, valeur, longueurMax); };
+        // The value text, and the unit after it where asked; no text-to-value
+        // function of our own (the framework's reads the number and skips the unit).
+        auto texte = [&f, uniteDansLeTexte] (float valeur, int longueurMax)
+        {
+            const auto t = corvelle::texteHote (f, valeur, longueurMax);
+            return uniteDansLeTexte ? t + " " + f.unite : t;
+        };
         layout.add (std::make_unique<AudioParameterFloat> (
             id, f.nom, NormalisableRange<float> (f.min, f.max, f.pas), f.defaut,
             AudioParameterFloatAttributes().withLabel (f.unite).withStringFromValueFunction (texte)));

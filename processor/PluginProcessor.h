@@ -47,7 +47,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     // The parameter layout: seven parameters, in the order of corvelle::IDS.
-    static juce::AudioProcessorValueTreeState::ParameterLayout reglages();
+    // `uniteDansLeTexte` puts the unit after a continuous parameter's value text
+    // ("-10.0 dB", "100 %") for hosts that show the text alone.
+    static juce::AudioProcessorValueTreeState::ParameterLayout reglages (bool uniteDansLeTexte = false);
 
     // The Auto analysis: the settings that give the target gain reduction on this
     // recording, and their summary. Uses only its arguments; runs on the Auto worker.

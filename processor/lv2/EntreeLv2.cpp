@@ -312,12 +312,18 @@ namespace
         const auto ui = binaire.getSiblingFile ("ui.ttl");
         const auto nouveauDsp = decrireDsp (dsp.loadFileAsString(), premierPort (*processeur));
         const auto nouveauUi = decrireUi (ui.loadFileAsString());
-        if (nouveauDsp.isEmpty() || nouveauUi.isEmpty())
+        const auto manifeste = binaire.getSiblingFile ("manifest.ttl");
+        const auto nouveauManifeste = decrireManifeste (manifeste.loadFileAsString());
+        if (nouveauDsp.isEmpty() || nouveauUi.isEmpty() || nouveauManifeste.isEmpty())
         {
-            std::cerr << "the framework's dsp.ttl or ui.ttl is not the expected text: the parameters cannot become ports\n";
+            std::cerr << "the framework's dsp.ttl, ui.ttl or manifest.ttl is not the expected text: the parameters cannot become "
+                         "ports\n";
             return 1;
         }
-        return dsp.replaceWithText (nouveauDsp, false, false, "\n") && ui.replaceWithText (nouveauUi, false, false, "\n") ? 0 : 1;
+        return dsp.replaceWithText (nouveauDsp, false, false, "\n") && ui.replaceWithText (nouveauUi, false, false, "\n") &&
+                       manifeste.replaceWithText (nouveauManifeste, false, false, "\n")
+                   ? 0
+                   : 1;
     }
 
     const void* donneesExtension (const char* uri)

@@ -127,10 +127,17 @@ TEST (DescriptionLv2, LInterfaceDemandeLeToucher)
     auto* interfaces = lilv_plugin_get_uis (plugin);
     ASSERT_EQ (lilv_uis_size (interfaces), 1u);
     const auto* ui = lilv_uis_get (interfaces, lilv_uis_begin (interfaces));
+    // The window takes the editor's size both ways (no frame dragged by the
+    // user), said in the manifest, the only file of the window Ardour reads.
+    auto* manifeste =
+        lilv_world_find_nodes (m.monde, lilv_ui_get_uri (ui), m.uri (std::string (LV2_CORE) + "optionalFeature"), nullptr);
+    EXPECT_TRUE (lilv_nodes_contains (manifeste, m.uri ("http://lv2plug.in/ns/extensions/ui#noUserResize")));
+    lilv_nodes_free (manifeste);
     lilv_world_load_resource (m.monde, lilv_ui_get_uri (ui));
     auto* facultatifs =
         lilv_world_find_nodes (m.monde, lilv_ui_get_uri (ui), m.uri (std::string (LV2_CORE) + "optionalFeature"), nullptr);
     EXPECT_TRUE (lilv_nodes_contains (facultatifs, m.uri ("http://lv2plug.in/ns/extensions/ui#touch")));
+    EXPECT_TRUE (lilv_nodes_contains (facultatifs, m.uri ("http://lv2plug.in/ns/extensions/ui#noUserResize")));
     lilv_nodes_free (facultatifs);
     lilv_uis_free (interfaces);
 }
@@ -150,10 +157,41 @@ TEST (DescriptionLv2, MainteneurSansAdresseVide)
     lilv_node_free (nom);
 }
 
+// The bundle offers no preset without a name (the one program is unnamed).
+TEST (DescriptionLv2, AucunPresetSansNom)
+{
+    Monde m;
+    const auto* plugin = m.plugin();
+    ASSERT_NE (plugin, nullptr);
+    auto* presets = lilv_plugin_get_related (plugin, m.uri ("http://lv2plug.in/ns/ext/presets#Preset"));
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (m.monde, preset);
+        auto* noms = lilv_world_find_nodes (m.monde, preset, m.uri ("http://www.w3.org/2000/01/rdf-schema#label"), nullptr);
+        EXPECT_GT (lilv_nodes_size (noms), 0u) << lilv_node_as_uri (preset);
+        LILV_FOREACH (nodes, j, noms)
+        EXPECT_STRNE (lilv_node_as_string (lilv_nodes_get (noms, j)), "") << lilv_node_as_uri (preset);
+        lilv_nodes_free (noms);
+    }
+    lilv_nodes_free (presets);
+
+    // What the rewrite keeps: the plug-in, its window and a named preset.
+    const juce::String manifeste = "<p>\n\ta lv2:Plugin ;\n\tlv2:binary <b.so> .\n\n"
+                                   "<p:UI>\n\ta ui:X11UI ;\n\tlv2:binary <b.so> .\n\n"
+                                   "<p:preset1>\n\ta pset:Preset ;\n\trdfs:label \"\" ;\n\tstate:state [ ] .\n\n"
+                                   "<p:preset2>\n\ta pset:Preset ;\n\trdfs:label \"Doux\" ;\n\tstate:state [ ] .\n";
+    EXPECT_EQ (corvelle::lv2::decrireManifeste (manifeste),
+               "<p>\n\ta lv2:Plugin ;\n\tlv2:binary <b.so> .\n\n"
+               "<p:UI>\n\ta ui:X11UI ;\n\tlv2:optionalFeature ui:noUserResize ;\n\tlv2:binary <b.so> .\n\n"
+               "<p:preset2>\n\ta pset:Preset ;\n\trdfs:label \"Doux\" ;\n\tstate:state [ ] .\n");
+}
+
 // A text that is not the framework's description is refused, not half rewritten.
 TEST (DescriptionLv2, TexteInattenduRefuse)
 {
     EXPECT_TRUE (corvelle::lv2::decrireDsp ({}, 9).isEmpty());
     EXPECT_TRUE (corvelle::lv2::decrireDsp ("plug:threshold\n\ta lv2:Parameter ; .\n\n", 9).isEmpty());
     EXPECT_TRUE (corvelle::lv2::decrireUi ("<x> a <y> .").isEmpty());
+    EXPECT_TRUE (corvelle::lv2::decrireManifeste ("<x> a <y> .").isEmpty());
 }

@@ -40,7 +40,8 @@ TEST (Disposition, avantLesBoutonsSeulLeCadre)
     Fenetre f;
     auto& e = f.essai;
     auto bouton = std::move (e.threshold()); // as if the knobs were not built yet
-    f.editeur->setSize (700, 400);
+    e.contenu().setSize (700, 400);          // the picture laid out at another size
+    e.disposer();
     EXPECT_EQ (e.zoneTitre(), R (16, 12, 668, 36));
     EXPECT_EQ (e.zonePlaque(), R (16, 56, 668, 246)); // 668 / 2.7142856 = 246.1
     EXPECT_EQ (e.zoneStatut(), R (22, 310, 656, 20));
@@ -54,11 +55,14 @@ TEST (Disposition, lePlateauNeSeRefaitQueSiSaLargeurChange)
     Fenetre f;
     const auto avant = f.essai.imageFond();
 
-    f.editeur->setSize (980, 560);
+    // The picture laid out at other sizes.
+    f.essai.contenu().setSize (980, 560);
+    f.essai.disposer();
     EXPECT_TRUE (f.essai.imageFond() == avant); // same pixel data
     EXPECT_EQ (f.essai.zoneStatut(), R (22, 413, 936, 20));
 
-    f.editeur->setSize (1000, 503);
+    f.essai.contenu().setSize (1000, 503);
+    f.essai.disposer();
     EXPECT_FALSE (f.essai.imageFond() == avant);
     EXPECT_EQ (f.essai.imageFond().getWidth(), 2 * 968);
     EXPECT_EQ (f.essai.imageDevant().getWidth(), 2 * 968);

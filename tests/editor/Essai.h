@@ -37,6 +37,8 @@ struct EssaiEditeur
     void tic (double maintenantMs) const { e.tic (maintenantMs); }
     void arreterTimer() const { e.stopTimer(); }
     void resized() const { e.resized(); }
+    void disposer() const { e.disposer(); }
+    void bornerA (int maximum) const { e.bornerA (maximum); }
     std::unique_ptr<CorvelleEditor::Bouton>& threshold() const { return e.boutonThreshold; }
     CorvelleEditor::BoutonAuto& boutonAuto() const { return *e.boutonAuto; }
     const juce::String& messageAuto() const { return e.messageAuto; }

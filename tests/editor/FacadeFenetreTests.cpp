@@ -40,11 +40,13 @@ TEST (FacadeFenetre, BuiltOnceAndTheSameInEveryWindow)
     EXPECT_EQ (a.essai.imageDevant().getPixelData(), vitre);
     EXPECT_EQ (empreinte (a.essai.imageFond()), avant);
 
-    // A resize that keeps the faceplate width does not rebuild ...
-    a.editeur->setSize (980, 560);
+    // A layout that keeps the faceplate width does not rebuild ...
+    a.essai.contenu().setSize (980, 560);
+    a.essai.disposer();
     EXPECT_EQ (a.essai.imageFond().getPixelData(), donnees);
     // ... a new width does, both images.
-    a.editeur->setSize (1000, 503);
+    a.essai.contenu().setSize (1000, 503);
+    a.essai.disposer();
     EXPECT_EQ (a.essai.imageFond().getWidth(), 2 * 968);
     EXPECT_EQ (a.essai.imageDevant().getWidth(), 2 * 968);
     EXPECT_NE (a.essai.imageFond().getPixelData(), donnees);

@@ -132,6 +132,88 @@ TEST (Zoom, coinEtHoteGardentLesProportions)
     }
 }
 
+// A host window with a minimum or maximum size of its own (Ardour's tool bar
+// keeps its plug-in windows at least 911 px wide) gives a frame off the aspect
+// ratio: the largest picture that fits, centred across it, at its top.
+TEST (Zoom, cadreDeLHoteHorsProportions)
+{
+    ReglagesIsoles isole;
+    Fenetre f;
+    using RF = juce::Rectangle<float>;
+    const struct
+    {
+        int w, h, zoom;
+        RF image;
+    } cas[] = {{911, 377, 75, {88, 0, 735, 377.25f}}, {1200, 503, 100, {110, 0, 980, 503}},
+               {980, 800, 100, {0, 0, 980, 503}},     {2500, 1100, 200, {270, 0, 1960, 1006}},
+               {500, 300, 75, {0, 0, 735, 377.25f}},  {1470, 755, 150, {0, 0, 1470, 754.5f}}};
+    for (const auto& c : cas)
+    {
+        f.editeur->setSize (c.w, c.h);
+        EXPECT_EQ (f.editeur->zoomPourcent(), c.zoom) << c.w << "x" << c.h;
+        auto& contenu = f.essai.contenu();
+        EXPECT_EQ (contenu.getBounds(), R (0, 0, 980, 503)) << c.w << "x" << c.h;
+        EXPECT_EQ (f.editeur->getLocalArea (&contenu, contenu.getLocalBounds().toFloat()), c.image) << c.w << "x" << c.h;
+    }
+
+    // A zoom asked for that the host refuses, giving the window its frame back
+    // (Ardour's VST3 window at 75 %): the picture is at the zoom asked for,
+    // centred; the host's window dragged afterwards zooms again.
+    f.editeur->choisirZoom (100, false);
+    f.editeur->choisirZoom (75, false);
+    f.editeur->setSize (980, 503);
+    EXPECT_EQ (f.editeur->zoomPourcent(), 75);
+    auto& contenu = f.essai.contenu();
+    EXPECT_EQ (f.editeur->getLocalArea (&contenu, contenu.getLocalBounds().toFloat()), RF (122, 0, 735, 377.25f));
+    f.editeur->setSize (1200, 616);
+    EXPECT_EQ (f.editeur->zoomPourcent(), 122);
+    const auto image = f.editeur->getLocalArea (&contenu, contenu.getLocalBounds().toFloat());
+    EXPECT_EQ (image.getX(), 0.0f);
+    EXPECT_EQ (image.getWidth(), 1200.0f);
+    EXPECT_NEAR (image.getHeight(), 616.0f, 0.1f);
+}
+
+// The largest zoom a screen holds with a host's frame around the window, and
+// what the window does on a smaller screen: the larger zooms are greyed in the
+// menu, the corner stops at the largest that fits, and a larger zoom comes down
+// to it without being remembered.
+TEST (Zoom, auPlusCeQueLEcranTient)
+{
+    const struct
+    {
+        int w, h, zoom;
+    } ecrans[] = {{1920, 1080, 175}, {1920, 1200, 175}, {2560, 1440, 200}, {1366, 768, 125},
+                  {1280, 800, 125},  {1024, 768, 100},  {800, 600, 75},    {640, 480, 75}};
+    for (const auto& e : ecrans)
+        EXPECT_EQ (CorvelleEditor::zoomMaxPour (R (0, 0, e.w, e.h)), e.zoom) << e.w << "x" << e.h;
+
+    ReglagesIsoles isole;
+    reglages::ecrireZoom (isole.fichier, 200);
+    Fenetre f;
+    EXPECT_EQ (f.editeur->zoomPourcent(), 200);
+    f.essai.bornerA (125);
+    EXPECT_EQ (f.editeur->getBounds(), R (0, 0, 1225, 629));
+    std::vector<int> offerts;
+    const auto menu = f.essai.menuZoom();
+    for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
+        if (! i.getItem().isSectionHeader && i.getItem().itemID != 0 && i.getItem().isEnabled)
+            offerts.push_back (i.getItem().itemID);
+    EXPECT_EQ (offerts, (std::vector<int>{75, 100, 125}));
+    f.editeur->getConstrainer()->setBoundsForComponent (f.editeur.get(), R (0, 0, 1900, 976), false, false, true, true);
+    EXPECT_EQ (f.editeur->getWidth(), 1225);
+    {
+        Fenetre g;
+        g.essai.bornerA (100);
+        EXPECT_EQ (g.editeur->zoomPourcent(), 100);
+    }
+    EXPECT_EQ (reglages::lireZoom (isole.fichier), 200); // the user's own zoom is kept for a larger screen
+
+    // Back on a larger screen, the corner and the menu go up to 200 % again.
+    f.essai.bornerA (200);
+    f.editeur->getConstrainer()->setBoundsForComponent (f.editeur.get(), R (0, 0, 1960, 1006), false, false, true, true);
+    EXPECT_EQ (f.editeur->getWidth(), 1960);
+}
+
 TEST (Zoom, retenuPourLaProchaineFenetre)
 {
     ReglagesIsoles isole;
@@ -250,8 +332,10 @@ TEST (Zoom, fichierHostileOuIllisibleVaut100)
 
 TEST (Zoom, imagesAuxZoomsEtCommeLa100ALEchelle)
 {
-    // The whole window at 150 % and 200 % in both themes; each, scaled back to
-    // 980 x 503, is the 100 % window.
+    constexpr double BORNE_75 = 3.0; // measured 1.76 (dark) and 2.01 (light)
+    // The whole window at 75 %, 150 % and 200 % in both themes; each, scaled
+    // back to 980 x 503, is the 100 % window (75 % within a looser bound: the
+    // fine engraving is lost at three quarters and scaling up does not bring it back).
     for (bool sombre : {true, false})
     {
         juce::Image cent;
@@ -261,7 +345,7 @@ TEST (Zoom, imagesAuxZoomsEtCommeLa100ALEchelle)
             f.essai.reductionAffichee() = 6.0f;
             cent = rendu (*f.editeur, 1.0f);
         }
-        for (int zoom : {150, 200})
+        for (int zoom : {75, 150, 200})
         {
             Fenetre f;
             f.editeur->choisirZoom (zoom, false);
@@ -274,7 +358,7 @@ TEST (Zoom, imagesAuxZoomsEtCommeLa100ALEchelle)
             EXPECT_TRUE (corvelle::test::conformeAuModele (image, nom, 0.05));
             const double ecart = corvelle::test::ecartMoyen (reduire (image, 980, 503), cent);
             EXPECT_GE (ecart, 0.0) << nom;
-            EXPECT_LT (ecart, 1.5) << nom;
+            EXPECT_LT (ecart, zoom < 100 ? BORNE_75 : 1.5) << nom;
             std::cout << nom << ": mean difference with 100 % after scaling back " << ecart << "\n";
         }
     }

@@ -144,10 +144,15 @@ TEST_P (Hote, SeptParametres)
     EXPECT_EQ (trouves, 7);
     if (GetParam() == Format::vst3)
     {
-        // Value texts come from the plug-in itself.
-        EXPECT_EQ (parNom (*p, "Threshold")->getText ((0.1f + 30.0f) / 36.0f, 100), "+0.1");
+        // Value texts come from the plug-in itself, with the unit after the
+        // number (VST3 hosts show the text alone), and read back as typed.
+        EXPECT_EQ (parNom (*p, "Threshold")->getText ((0.1f + 30.0f) / 36.0f, 100), "+0.1 dB");
+        EXPECT_EQ (parNom (*p, "Make-Up")->getText (0.0f, 100), "0.0 dB");
+        EXPECT_EQ (parNom (*p, "Mix")->getText (1.0f, 100), "100 %");
         EXPECT_EQ (parNom (*p, "Ratio")->getText (1.0f, 100), "10:1");
         EXPECT_EQ (parNom (*p, "Release")->getText (1.0f, 100), "Auto");
+        EXPECT_NEAR (parNom (*p, "Threshold")->getValueForText ("-12.5 dB"), 17.5f / 36.0f, 1e-6);
+        EXPECT_NEAR (parNom (*p, "Mix")->getValueForText ("40 %"), 0.4f, 1e-6);
     }
     EXPECT_EQ (p->getLatencySamples(), 0);
 }
@@ -319,6 +324,59 @@ TEST_P (Hote, TauxEtTaillesDeBloc)
             EXPECT_FALSE (sale) << sr << " Hz, block " << bloc;
             EXPECT_LE (pire, 2e-6f) << sr << " Hz, block " << bloc;
         }
+}
+
+// The plug-in's window in the host's, at every zoom, both ways: opened at the
+// zoom the user's settings hold, the host's window takes the plug-in's size;
+// resized by the host to a zoom's size, the plug-in takes that zoom (it writes
+// it to the settings when its window closes). Needs a display: run under Xvfb
+// by its own CTest entry, which sets CORVELLE_FENETRE_HOTE.
+TEST_P (Hote, FenetreAuxZooms)
+{
+    if (std::getenv ("CORVELLE_FENETRE_HOTE") == nullptr)
+        GTEST_SKIP() << "needs a display: the CTest entry Hote.FenetreAuxZoomsSousXvfb runs it";
+    const auto dossier =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvelle-zooms", "");
+    dossier.createDirectory();
+    const auto fichier = dossier.getChildFile ("Corvelle.settings");
+    setenv ("CORVELLE_SETTINGS_FILE", fichier.getFullPathName().toRawUTF8(), 1);
+    const auto ecrire = [&] (int pourcent)
+    {
+        fichier.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"zoom\" val=\"" +
+                                 juce::String (pourcent) + "\"/>\n</PROPERTIES>\n");
+    };
+    const auto lire = [&]
+    {
+        const auto xml = juce::parseXML (fichier);
+        const auto* valeur = xml != nullptr ? xml->getChildByAttribute ("name", "zoom") : nullptr;
+        return valeur != nullptr ? valeur->getIntAttribute ("val") : -1;
+    };
+    const auto taille = [] (int p) { return juce::Rectangle<int> (0, 0, (980 * p + 50) / 100, (503 * p + 50) / 100); };
+
+    auto p = charger (GetParam());
+    ASSERT_NE (p, nullptr);
+    const auto attendre = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (300); };
+    for (int ouvert : {150, 75, 200, 100})
+        for (int pris : {75, 175, 100})
+        {
+            ecrire (ouvert);
+            {
+                std::unique_ptr<juce::AudioProcessorEditor> fenetre (p->createEditorIfNeeded());
+                ASSERT_NE (fenetre, nullptr);
+                fenetre->addToDesktop (0);
+                fenetre->setVisible (true);
+                attendre();
+                EXPECT_EQ (fenetre->getLocalBounds(), taille (ouvert)) << "opened at " << ouvert << " %";
+
+                fenetre->setSize (taille (pris).getWidth(), taille (pris).getHeight());
+                attendre();
+                EXPECT_EQ (fenetre->getLocalBounds(), taille (pris)) << ouvert << " % resized to " << pris << " %";
+                p->editorBeingDeleted (fenetre.get());
+            }
+            attendre();
+            EXPECT_EQ (lire(), pris) << ouvert << " % resized by the host to " << pris << " %";
+        }
+    dossier.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hote, ::testing::Values (Format::vst3, Format::lv2), nomFormat);

@@ -75,6 +75,35 @@ TEST (Faits, LesParametresDuProcesseur)
     EXPECT_EQ (corvelle::texteHote (corvelle::fait ("threshold"), -10.0f, 2), "-10.0");
 }
 
+// What a VST3 host gets: the unit after each continuous value, none after a
+// choice, and a typed text with its unit reads back to the same value. Other
+// formats keep the bare number (the host shows the label beside it).
+TEST (Faits, TextesAvecUniteEnVst3)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    CorvelleProcessor vst3 (CorvelleProcessor::Lien::absent);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    CorvelleProcessor autre (CorvelleProcessor::Lien::absent);
+    EXPECT_EQ (autre.parametres.getParameter ("threshold")->getCurrentValueAsText(), "-10.0");
+
+    const struct
+    {
+        const char* id;
+        float valeur;
+        const char* texte;
+    } cas[] = {{"threshold", -10.0f, "-10.0 dB"}, {"threshold", 0.1f, "+0.1 dB"}, {"makeUp", 0.0f, "0.0 dB"},
+               {"mix", 100.0f, "100 %"},          {"mix", 35.0f, "35 %"},         {"ratio", 1.0f, "4:1"},
+               {"release", 4.0f, "Auto"},         {"scHpf", 0.0f, "Off"}};
+    for (const auto& c : cas)
+    {
+        auto* param = vst3.parametres.getParameter (c.id);
+        ASSERT_NE (param, nullptr) << c.id;
+        const float n = param->convertTo0to1 (c.valeur);
+        EXPECT_EQ (param->getText (n, 128), c.texte) << c.id;
+        EXPECT_NEAR (param->getValueForText (c.texte), n, 1e-6) << c.id;
+    }
+}
+
 // The reading our tools share (corvelle-render --set, corvelle-monitor set).
 TEST (Faits, LireValeur)
 {
