@@ -6,6 +6,7 @@
 
 #include "Moteur.h"
 
+#include <X11/Xlib.h>
 #include <cstdlib>
 #include <vector>
 
@@ -328,13 +329,25 @@ TEST_P (Hote, TauxEtTaillesDeBloc)
 
 // The plug-in's window in the host's, at every zoom, both ways: opened at the
 // zoom the user's settings hold, the host's window takes the plug-in's size;
-// resized by the host to a zoom's size, the plug-in takes that zoom (it writes
-// it to the settings when its window closes). Needs a display: run under Xvfb
+// resized by a VST3 host to a zoom's size, the plug-in takes that zoom (it
+// writes it to the settings when its window closes). Needs a display: run under Xvfb
 // by its own CTest entry, which sets CORVELLE_FENETRE_HOTE.
 TEST_P (Hote, FenetreAuxZooms)
 {
     if (std::getenv ("CORVELLE_FENETRE_HOTE") == nullptr)
         GTEST_SKIP() << "needs a display: the CTest entry Hote.FenetreAuxZoomsSousXvfb runs it";
+    // A bare virtual display has none of the names a window manager registers,
+    // and the framework sets its window type with the name it finds (none, 0):
+    // the X server refuses that. Register them first, as a window manager would.
+    // The connection stays open: a virtual display that loses its last client
+    // starts afresh and forgets them.
+    const std::unique_ptr<Display, int (*) (Display*)> ecran (XOpenDisplay (nullptr), XCloseDisplay);
+    ASSERT_NE (ecran, nullptr);
+    for (const char* nom : {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                            "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                            "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WORKAREA"})
+        XInternAtom (ecran.get(), nom, False);
+    XSync (ecran.get(), False);
     const auto dossier =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvelle-zooms", "");
     dossier.createDirectory();
@@ -363,18 +376,30 @@ TEST_P (Hote, FenetreAuxZooms)
             {
                 std::unique_ptr<juce::AudioProcessorEditor> fenetre (p->createEditorIfNeeded());
                 ASSERT_NE (fenetre, nullptr);
-                fenetre->addToDesktop (0);
-                fenetre->setVisible (true);
+                juce::DocumentWindow cadre ("Corvelle", juce::Colours::black, 0, false);
+                cadre.setUsingNativeTitleBar (true);
+                cadre.setContentNonOwned (fenetre.get(), true);
+                cadre.addToDesktop();
+                cadre.setVisible (true);
                 attendre();
-                EXPECT_EQ (fenetre->getLocalBounds(), taille (ouvert)) << "opened at " << ouvert << " %";
+                // Heights within a pixel: hosts round the plug-in's size their own way.
+                const auto proche = [] (juce::Rectangle<int> a, juce::Rectangle<int> b)
+                { return a.getWidth() == b.getWidth() && std::abs (a.getHeight() - b.getHeight()) <= 1; };
+                EXPECT_PRED2 (proche, fenetre->getLocalBounds(), taille (ouvert)) << "opened at " << ouvert << " %";
 
-                fenetre->setSize (taille (pris).getWidth(), taille (pris).getHeight());
-                attendre();
-                EXPECT_EQ (fenetre->getLocalBounds(), taille (pris)) << ouvert << " % resized to " << pris << " %";
+                // The VST3 window is resizable by its host; the LV2 asks for none
+                // ("no user resize"): its host sizes its window to the plug-in's.
+                if (GetParam() == Format::vst3)
+                {
+                    fenetre->setSize (taille (pris).getWidth(), taille (pris).getHeight());
+                    attendre();
+                    EXPECT_PRED2 (proche, fenetre->getLocalBounds(), taille (pris)) << ouvert << " % resized to " << pris << " %";
+                }
+                cadre.clearContentComponent();
                 p->editorBeingDeleted (fenetre.get());
             }
             attendre();
-            EXPECT_EQ (lire(), pris) << ouvert << " % resized by the host to " << pris << " %";
+            EXPECT_EQ (lire(), GetParam() == Format::vst3 ? pris : ouvert) << ouvert << " %, host size " << pris << " %";
         }
     dossier.deleteRecursively();
 }
