@@ -1,7 +1,8 @@
-// The lane operations of Vecteurs.h over Google Highway, for the instruction set
-// being compiled. Included once per instruction set by a unit that Highway
-// dispatches at run time (QuatreVoies.cpp, through hwy/foreach_target.h), and
-// once as-is where only the instruction set the compiler targets is wanted.
+// The lane operations over Google Highway, for the instruction set being
+// compiled: Highway's static target, set by the compiler flags of the unit
+// that includes this (QuatreVoies.cpp once per instruction set; the baseline
+// units Moteur.cpp and Simulateur.cpp for the baseline). The engine's lane
+// arithmetic (Vecteurs.h, Interne.h) is written over these operations only.
 //
 // Every operation rounds as the scalar one does: additions, products and
 // quotients only, never a fused multiply-add (the engine is built with
@@ -9,13 +10,7 @@
 // maximum keep the x86 rule (the second operand when either is NaN or both are
 // equal), so that every instruction set computes the same doubles.
 
-// Per instruction set: the guard toggles with each of Highway's passes.
-#if defined(CORVELLE_VOIES_HIGHWAY_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef CORVELLE_VOIES_HIGHWAY_INL_H_
-#undef CORVELLE_VOIES_HIGHWAY_INL_H_
-#else
-#define CORVELLE_VOIES_HIGHWAY_INL_H_
-#endif
+#pragma once
 
 #include "Vecteurs.h"
 
@@ -264,8 +259,9 @@ template <class O> struct Paire
     }
 };
 
-// Two and four doubles in the registers this instruction set has: Highway's
+// One, two and four doubles in the registers this instruction set has: Highway's
 // portable fallback has one double per register, the 128-bit sets two.
+using Un = VoiesHwy<1>;
 #if HWY_MAX_BYTES >= 16
 using Deux = VoiesHwy<2>;
 #else
@@ -278,5 +274,3 @@ using Quatre = Paire<Deux>;
 #endif
 } // namespace corvelle::vec::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
-
-#endif // per instruction set
