@@ -165,8 +165,8 @@ template <class O> struct GainDe
 };
 
 // The envelopes of one sample: peak with instant attack, the AUTO followers, then
-// the attack smoothing. Lane by lane: the engine keeps its envelopes in the low
-// lane; the simulator follows a threshold in each lane.
+// the attack smoothing. Lane by lane: the engine keeps its envelopes in a
+// one-lane register; the simulator follows a threshold in each lane.
 // "Above the target, follow it down; else take it" has two forms that give the
 // same doubles, since a follower from above never falls below its target: the
 // maximum of the follower and the target (fewer operations, for loops that are

@@ -5,7 +5,7 @@
 // that the engine's templated arithmetic (Interne.h, Vecteurs.h) is compiled for
 // it too. Aiguillage.cpp calls the best one the processor runs. Four doubles
 // are one 256-bit register where the set has them (AVX2, AVX-512), two 128-bit
-// registers on SSE4 and NEON, four single lanes on the baseline. Every set
+// registers on SSE4, NEON and x86-64's baseline (SSE2). Every set
 // computes the same doubles: the lane operations round as the scalar ones do,
 // and nothing is fused (-ffp-contract=off).
 //
@@ -110,44 +110,77 @@ template <bool Stereo> double creteDe (const float* gauche, const float* droite,
     return maximum (maximum (t[0], t[1]), maximum (t[2], t[3]));
 }
 
-// n samples, four at a time, from the detector's input already in doubles (the
-// side-chain filter's output, or the last samples of a pass): target
-// reductions, the envelopes sample by sample, the output gain on gauche and
-// droite.
+// n samples from the detector's input already in doubles (the side-chain
+// filter's output, or the last samples of a pass), in slices small enough for
+// two arrays on the stack, each slice in three passes. The target reductions
+// depend on the input only and the output gains on the reductions already
+// known: those two passes go four samples at a time with no state carried from
+// one group to the next, so the processor overlaps them freely. Only the
+// envelopes go sample by sample.
 template <bool Stereo, bool Auto, bool Ecrire>
 void suiteDe (const double* filtreG, const double* filtreD, float* gauche, float* droite, int n, const CourbeDe<Voies4>& courbe,
               const GainDe<Voies4>& gain, EnveloppesDe<Voies1, Auto, true>& env) noexcept
 {
-    for (int i = 0; i < n; i += 4)
+    constexpr int TRANCHE = 64;
+    alignas (32) double e[TRANCHE], r[TRANCHE];
+    for (int debut = 0; debut < n; debut += TRANCHE)
     {
-        const int k = n - i < 4 ? n - i : 4;
-        alignas (32) double hg[4]{}, hd[4]{};
-        copier (hg, filtreG + i, k);
-        if constexpr (Stereo)
-            copier (hd, filtreD + i, k);
-        const V g = Voies4::charger (hg);
-        alignas (32) double e[4];
-        if constexpr (Stereo)
-            Voies4::ranger (e, courbe.cible (niveauDe<Voies4> (g, Voies4::charger (hd))));
-        else
-            Voies4::ranger (e, courbe.cible (niveauDe<Voies4> (g)));
+        const int m = n - debut < TRANCHE ? n - debut : TRANCHE;
+        const double* const hg = filtreG + debut;
+        const double* const hd = Stereo ? filtreD + debut : nullptr;
+        float* const g = gauche + debut;
+        float* const d = Stereo ? droite + debut : nullptr;
 
-        alignas (32) double r[4]{};
-        for (int j = 0; j < k; ++j)
-            r[j] = Voies1::premier (env.pas (Voies1::val (e[j])));
+        // 1. Target gain reduction of each sample.
+        auto cibles = [&] (const double* pg, const double* pd) CORVELLE_EN_LIGNE
+        {
+            if constexpr (Stereo)
+                return courbe.cible (niveauDe<Voies4> (Voies4::charger (pg), Voies4::charger (pd)));
+            else
+                return courbe.cible (niveauDe<Voies4> (Voies4::charger (pg)));
+        };
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            Voies4::ranger (e + i, cibles (hg + i, Stereo ? hd + i : nullptr));
+        if (i < m)
+        {
+            alignas (32) double tg[4]{}, td[4]{};
+            copier (tg, hg + i, m - i);
+            if constexpr (Stereo)
+                copier (td, hd + i, m - i);
+            Voies4::ranger (e + i, cibles (tg, td)); // e has room for the padding
+        }
 
+        // 2. Envelopes and attack smoothing, in order: the gain reduction applied.
+        for (int j = 0; j < m; ++j)
+            Voies1::ranger (r + j, env.pas (Voies1::charger (e + j)));
+
+        // 3. Output.
         if constexpr (Ecrire)
         {
-            const V facteur = gain (Voies4::charger (r));
-            alignas (16) float tg[4]{}, td[4]{};
-            copier (tg, gauche + i, k);
-            multiplier (tg, facteur);
-            copier (gauche + i, tg, k);
-            if constexpr (Stereo)
+            i = 0;
+            for (; i + 4 <= m; i += 4)
             {
-                copier (td, droite + i, k);
-                multiplier (td, facteur);
-                copier (droite + i, td, k);
+                const V facteur = gain (Voies4::charger (r + i));
+                multiplier (g + i, facteur);
+                if constexpr (Stereo)
+                    multiplier (d + i, facteur);
+            }
+            if (i < m)
+            {
+                alignas (32) double tr[4]{};
+                alignas (16) float tg[4]{}, td[4]{};
+                copier (tr, r + i, m - i);
+                const V facteur = gain (Voies4::charger (tr));
+                copier (tg, g + i, m - i);
+                multiplier (tg, facteur);
+                copier (g + i, tg, m - i);
+                if constexpr (Stereo)
+                {
+                    copier (td, d + i, m - i);
+                    multiplier (td, facteur);
+                    copier (d + i, td, m - i);
+                }
             }
         }
     }
@@ -177,6 +210,8 @@ template <class VL> CORVELLE_EN_LIGNE inline typename VL::V ensemble (const type
         return typename VL::V{r01, r23};
 #endif
     }
+#elif CORVELLE_VOIES_SSE2
+    return typename VL::V{_mm_unpacklo_pd (r[0], r[1]), _mm_unpacklo_pd (r[2], r[3])};
 #else
     return typename VL::V{{r[0], r[1]}, {r[2], r[3]}};
 #endif
@@ -364,11 +399,20 @@ void enDbIci (double* niveaux, int n) noexcept
 void rejouerIci (const double* niveauxDb, int longueur, int bloc, const double seuilsDb[4], double slope, double kneeDb, double R,
                  double A, double monte, double descend, bool autoRelease, float* const* parBloc) noexcept
 {
-    const V seuils = Voies4::charger (seuilsDb);
-    if (autoRelease)
-        interne::rejouer<Voies4, true> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+    // Two lanes are enough when the last two are not wanted: one register where
+    // four take two (SSE4, the baseline's SSE2).
+    auto lancer = [&]<class O>() CORVELLE_EN_LIGNE
+    {
+        const typename O::V seuils = O::charger (seuilsDb);
+        if (autoRelease)
+            interne::rejouer<O, true> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+        else
+            interne::rejouer<O, false> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+    };
+    if (parBloc[2] == nullptr && parBloc[3] == nullptr)
+        lancer.template operator()<vec::HWY_NAMESPACE::Deux>();
     else
-        interne::rejouer<Voies4, false> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+        lancer.template operator()<Voies4>();
 }
 } // namespace corvelle::interne::quatreVoies::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

@@ -22,7 +22,8 @@ bool imposerJeu (int64_t cible) noexcept;
 void enDb (double* niveaux, int n) noexcept;
 
 // The simulator's replay of four thresholds at once, one per lane (see rejouer
-// in Interne.h); parBloc holds four outputs, null where a lane is not wanted.
+// in Interne.h); parBloc holds four outputs, null where a lane is not wanted
+// (with the last two null, in two lanes, faster where four take two registers).
 void rejouer (const double* niveauxDb, int longueur, int bloc, const double seuilsDb[4], double slope, double kneeDb, double R,
               double A, double monte, double descend, bool autoRelease, float* const* parBloc) noexcept;
 
