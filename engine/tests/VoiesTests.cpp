@@ -54,7 +54,8 @@ struct Resultats
     }
 };
 
-// The values as detector levels in dB; as the side-chain filter's output (left
+// The values as detector levels in dB, and the simulator's replay of those; as
+// the side-chain filter's output (left
 // and right) with the samples as floats, through the whole pass from there; the
 // floats through the whole pass without the filter and their peak. One and two
 // channels, AUTO release and a fixed one; an odd count, so that the last values
@@ -66,6 +67,25 @@ Resultats calculer (const std::vector<double>& a, const std::vector<double>& b)
     std::vector<double> db = a;
     quatreVoies::enDb (db.data(), n);
     r.ajouter (db.data(), (size_t)n);
+
+    // The simulator's replay over those levels in dB (both passes: n values, so
+    // n / 2 each): four thresholds, then two, in blocks of 7, AUTO release then
+    // a fixed one.
+    const double seuils[4] = {-30.0, -12.5, 0.0, 6.0};
+    const int longueur = n / 2, blocs = (longueur + 6) / 7;
+    for (int k = 0; k < 4; ++k)
+    {
+        std::vector<float> lues[4];
+        float* sorties[4]{};
+        for (int l = 0; l < (k < 2 ? 4 : 2); ++l)
+        {
+            lues[l].resize ((size_t)blocs);
+            sorties[l] = lues[l].data();
+        }
+        quatreVoies::rejouer (db.data(), longueur, 7, seuils, 0.75, 4.0, 0.9, 0.5, 0.99, 0.999, k % 2 == 0, sorties);
+        for (const auto& l : lues)
+            r.ajouter (l.data(), l.size());
+    }
 
     for (int k = 0; k < 4; ++k)
     {
