@@ -80,11 +80,20 @@ template <size_t Largeur> struct VoiesHwy
     {
         return hn::Or (a, b);
     }
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    // AVX-512 keeps masks in their own registers: a choice by a mask held in a
+    // vector goes through the bits instead, without the round trip.
+    CORVELLE_EN_LIGNE static V choix (V masque, V si, V sinon) noexcept
+    {
+        return hn::Or (hn::And (masque, si), hn::AndNot (masque, sinon));
+    }
+#else
     // One blend where the instruction set has it.
     CORVELLE_EN_LIGNE static V choix (V masque, V si, V sinon) noexcept
     {
         return hn::IfThenElse (hn::MaskFromVec (masque), si, sinon);
     }
+#endif
     // Masks; false for NaN.
     CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept
     {
