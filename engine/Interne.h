@@ -70,7 +70,8 @@ template <class O> CORVELLE_EN_LIGNE inline typename O::V niveauDe (typename O::
 }
 
 // The static curve of a register of levels, with the three parts of the curve
-// chosen by mask: the same operations as courbeStatique.
+// chosen by mask, lane by lane: the engine's one copy of it (the glide's
+// carrying of its envelopes across a change of curve included).
 template <class O> struct CourbeDe
 {
     using W = typename O::V;
