@@ -10,6 +10,8 @@
 #   PLUGINVAL=FILE  (environment) also run pluginval, an outside plug-in
 #                   validator, on the built VST3 and LV2; without it the
 #                   Pluginval.* tests report themselves skipped
+# Besides the main build's tests, a Debug build of the engine alone runs its tests
+# natively and under qemu-x86_64 as a Core 2 and a Haswell (build-moteur-debug/).
 set -euo pipefail
 # A relative PLUGINVAL is relative to where test.sh was called from.
 if [ -n "${PLUGINVAL:-}" ] && [ -e "$PLUGINVAL" ]; then
@@ -84,6 +86,16 @@ export TMPDIR="$build/tmp"
 rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
 ctest --test-dir "$build" --output-on-failure --timeout 600
+
+# The engine alone (no JUCE) in a Debug build of its own (build-moteur-debug/):
+# its tests, the check of its per-instruction-set objects, and its tests run by
+# qemu as processors without AVX-512 (a Core 2, a Haswell).
+if [ -z "$mode" ]; then
+    CORVELLE_BUILD_DIR="$racine/build-moteur-debug" \
+        CORVELLE_CMAKE_ARGS="-DCORVELLE_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_TESTS=ON -DCORVELLE_BENCH=OFF" \
+        ./scripts/build.sh engine_tests
+    ctest --test-dir "$racine/build-moteur-debug" --output-on-failure --timeout 600
+fi
 
 # The libFuzzer targets (a clang build of their own, in build-fuzz/), after the
 # seed corpora have been replayed by ctest. Sanitizer runs leave them out.

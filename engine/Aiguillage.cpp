@@ -17,17 +17,16 @@ namespace corvelle::interne::quatreVoies
     namespace NS                                                                                                                 \
     {                                                                                                                            \
         void passeIci (float*, float*, int, const Passe&, Enveloppes&) noexcept;                                                 \
-        void enDbIci (double*, int, bool) noexcept;                                                                              \
+        void passeFiltreeIci (const double*, const double*, float*, float*, int, const Passe&, Enveloppes&) noexcept;            \
+        double creteIci (const float*, const float*, int) noexcept;                                                              \
+        void enDbIci (double*, int) noexcept;                                                                                    \
         void rejouerIci (const double*, int, int, const double*, double, double, double, double, double, double, bool,           \
                          float* const*) noexcept;                                                                                \
-        void reductionsIci (double*, int, double, double, double, bool) noexcept;                                                \
-        void ciblesIci (const float*, const float*, double*, int, double, double, double, bool) noexcept;                        \
-        void appliquerIci (float*, float*, const double*, int, double, double) noexcept;                                         \
     }
 #define CORVELLE_TABLE(NS, CIBLE)                                                                                                \
     Table                                                                                                                        \
     {                                                                                                                            \
-        CIBLE, NS::passeIci, NS::enDbIci, NS::rejouerIci, NS::reductionsIci, NS::ciblesIci, NS::appliquerIci                     \
+        CIBLE, NS::passeIci, NS::passeFiltreeIci, NS::creteIci, NS::enDbIci, NS::rejouerIci                                      \
     }
 
 namespace
@@ -36,11 +35,10 @@ namespace
     {
         int64_t cible;
         decltype (&quatreVoies::passe) passe;
+        decltype (&quatreVoies::passeFiltree) passeFiltree;
+        decltype (&quatreVoies::crete) crete;
         decltype (&quatreVoies::enDb) enDb;
         decltype (&quatreVoies::rejouer) rejouer;
-        decltype (&quatreVoies::reductions) reductions;
-        decltype (&quatreVoies::cibles) cibles;
-        decltype (&quatreVoies::appliquer) appliquer;
     };
 } // namespace
 
@@ -137,30 +135,25 @@ void passe (float* gauche, float* droite, int n, const Passe& p, Enveloppes& eta
     table().passe (gauche, droite, n, p, etats);
 }
 
-void enDb (double* niveaux, int n, bool exacte) noexcept
+void passeFiltree (const double* filtreG, const double* filtreD, float* gauche, float* droite, int n, const Passe& p,
+                   Enveloppes& etats) noexcept
 {
-    table().enDb (niveaux, n, exacte);
+    table().passeFiltree (filtreG, filtreD, gauche, droite, n, p, etats);
+}
+
+double crete (const float* gauche, const float* droite, int n) noexcept
+{
+    return table().crete (gauche, droite, n);
+}
+
+void enDb (double* niveaux, int n) noexcept
+{
+    table().enDb (niveaux, n);
 }
 
 void rejouer (const double* niveauxDb, int longueur, int bloc, const double seuilsDb[4], double slope, double kneeDb, double R,
               double A, double monte, double descend, bool autoRelease, float* const* parBloc) noexcept
 {
     table().rejouer (niveauxDb, longueur, bloc, seuilsDb, slope, kneeDb, R, A, monte, descend, autoRelease, parBloc);
-}
-
-void reductions (double* niveaux, int n, double thresholdDb, double slope, double kneeDb, bool exacte) noexcept
-{
-    table().reductions (niveaux, n, thresholdDb, slope, kneeDb, exacte);
-}
-
-void cibles (const float* gauche, const float* droite, double* e, int n, double thresholdDb, double slope, double kneeDb,
-             bool exacte) noexcept
-{
-    table().cibles (gauche, droite, e, n, thresholdDb, slope, kneeDb, exacte);
-}
-
-void appliquer (float* gauche, float* droite, const double* reductionDb, int n, double makeUpDb, double mix) noexcept
-{
-    table().appliquer (gauche, droite, reductionDb, n, makeUpDb, mix);
 }
 } // namespace corvelle::interne::quatreVoies

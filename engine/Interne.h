@@ -1,17 +1,16 @@
 #pragma once
 
-// The engine's arithmetic shared by the engine itself and by the simulator that
-// replays its gain stage (Simulateur): constants, the side-chain filter step, the
-// static curve and the envelopes, written once so that both compute the same
-// doubles, operation for operation.
+// The engine's arithmetic, written once for every width and every instruction
+// set, and shared by the engine itself and by the simulator that replays its
+// gain stage (Simulateur): constants, the detector, the static curve, the
+// envelopes and the output gain, so that all of them compute the same doubles,
+// operation for operation. Like Vecteurs.h, the templates here name no
+// standard-library inline function: each instruction set's unit compiles them.
 
 #include "PasseHaut.h"
 #include "Vecteurs.h"
 
-#include <algorithm>
 #include <cmath>
-#include <initializer_list>
-#include <limits>
 
 namespace corvelle::interne
 {
@@ -19,6 +18,7 @@ constexpr double DB_PAR_NEPER = 8.685889638065037;   // 20 / ln 10
 constexpr double NEPER_PAR_DB = 0.11512925464970229; // ln 10 / 20
 constexpr double SEUIL_DETECTION = 0.001;            // -60 dBFS: quieter input gives no reduction
 constexpr double PLAFOND_DB = 120.0;                 // largest gain reduction
+constexpr double MOINS_INFINI = -__builtin_inf();
 
 // Time constants of the AUTO release's followers, in seconds.
 constexpr double AUTO_RAPIDE_S = 0.12, AUTO_LENT_DESCENTE_S = 1.5, AUTO_LENT_MONTEE_S = 0.5;
@@ -36,23 +36,42 @@ inline void nettoyerEtatsFiltre (double& s1, double& s2) noexcept
         s1 = s2 = 0.0;
 }
 
+// Whether x is finite (x − x is NaN for an infinity or a NaN).
+CORVELLE_EN_LIGNE inline bool estFini (double x) noexcept
+{
+    return x - x == 0.0;
+}
+
 // After each block: runaway envelopes are cleared, tiny ones flushed to zero.
 // Always inlined: each instruction set's four-lane unit uses it too, and must
 // not leave a copy of its own that another unit could link to.
 CORVELLE_EN_LIGNE inline void nettoyerEnveloppes (double& gp, double& gs, double& ga, double& go) noexcept
 {
-    if (! std::isfinite (gp) || ! std::isfinite (gs) || ! std::isfinite (ga) || ! std::isfinite (go))
+    if (! estFini (gp) || ! estFini (gs) || ! estFini (ga) || ! estFini (go))
         gp = gs = ga = go = 0.0;
     else
     {
-        for (double* v : {&gp, &gs, &ga, &go})
-            if (*v < 1e-6)
-                *v = 0.0;
+        gp = gp < 1e-6 ? 0.0 : gp;
+        gs = gs < 1e-6 ? 0.0 : gs;
+        ga = ga < 1e-6 ? 0.0 : ga;
+        go = go < 1e-6 ? 0.0 : go;
     }
 }
 
+// The detector's level: the louder of the two channels (their magnitudes), or
+// the one channel's. A NaN on the left gives NaN, one on the right the left.
+template <class O> CORVELLE_EN_LIGNE inline typename O::V niveauDe (typename O::V gauche) noexcept
+{
+    return vec::valeurAbsolue<O> (gauche);
+}
+template <class O> CORVELLE_EN_LIGNE inline typename O::V niveauDe (typename O::V gauche, typename O::V droite) noexcept
+{
+    return O::maxi (vec::valeurAbsolue<O> (droite), vec::valeurAbsolue<O> (gauche));
+}
+
 // The static curve of a register of levels, with the three parts of the curve
-// chosen by mask: the same operations as courbeStatique.
+// chosen by mask, lane by lane: the engine's one copy of it (the glide's
+// carrying of its envelopes across a change of curve included).
 template <class O> struct CourbeDe
 {
     using W = typename O::V;
@@ -78,9 +97,13 @@ template <class O> struct CourbeDe
     CORVELLE_EN_LIGNE static W enDb (W ln) noexcept { return O::fois (ln, O::val (DB_PAR_NEPER)); }
 
     // Target gain reduction of levels in dB (-inf gives 0).
-    CORVELLE_EN_LIGNE W reduction (W niveauDb) const noexcept
+    CORVELLE_EN_LIGNE W reduction (W niveauDb) const noexcept { return dessus (O::moins (niveauDb, seuilDb)); }
+
+    // Target gain reduction of levels x dB above the threshold: 0 below the
+    // knee, slope·x above it, the quadratic between, at most PLAFOND_DB (also
+    // for NaN).
+    CORVELLE_EN_LIGNE W dessus (W x) const noexcept
     {
-        const W x = O::moins (niveauDb, seuilDb);
         const W deuxX = O::fois (O::val (2.0), x);
         const W y = O::plus (x, demiGenou);
         const W dansGenou = O::divise (O::fois (O::fois (pente, y), y), deuxGenoux);
@@ -90,32 +113,34 @@ template <class O> struct CourbeDe
     }
 
     // Target gain reduction of detector levels (linear, >= 0): the curve of the
-    // level in dB, 0 at or below -60 dBFS and for NaN. `exacte` takes the C
-    // library's logarithm instead of the engine's own.
-    CORVELLE_EN_LIGNE W cible (W niveau, bool exacte) const noexcept
+    // level in dB, 0 at or below -60 dBFS and for NaN. Bibliotheque takes the C
+    // library's logarithm instead of the engine's own (the engine's glide).
+    template <bool Bibliotheque = false> CORVELLE_EN_LIGNE W cible (W niveau) const noexcept
     {
-        return O::et (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), reduction (enDb (logarithme (niveau, exacte))));
+        return O::et (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), reduction (enDb (logarithme<Bibliotheque> (niveau))));
     }
 
     // Detector levels in dB, -inf at or below -60 dBFS and for NaN: what the
     // simulator keeps, the threshold not being known yet.
-    CORVELLE_EN_LIGNE static W niveauDb (W niveau, bool exacte) noexcept
+    CORVELLE_EN_LIGNE static W niveauDb (W niveau) noexcept
     {
-        return vec::choisir<O> (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), enDb (logarithme (niveau, exacte)),
-                                O::val (-std::numeric_limits<double>::infinity()));
+        return vec::choisir<O> (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), enDb (logarithme<false> (niveau)),
+                                O::val (MOINS_INFINI));
     }
 
 private:
-    // The engine's own logarithm, or with exacte the C library's.
-    CORVELLE_EN_LIGNE static W logarithme (W niveau, bool exacte) noexcept
+    template <bool Bibliotheque> CORVELLE_EN_LIGNE static W logarithme (W niveau) noexcept
     {
-        return exacte ? vec::logarithmeBibliotheque<O> (niveau) : vec::logarithme<O> (niveau);
+        if constexpr (Bibliotheque)
+            return vec::logarithmeBibliotheque<O> (niveau);
+        else
+            return vec::logarithme<O> (niveau);
     }
 };
-using CourbeV = CourbeDe<vec::Voies2>;
 
 // The output gain for a gain reduction: the wet part with its make-up, plus the
-// dry part.
+// dry part. Bibliotheque takes the C library's exponential instead of the
+// engine's own (the engine's glide).
 template <class O> struct GainDe
 {
     using W = typename O::V;
@@ -128,16 +153,21 @@ template <class O> struct GainDe
     {
     }
 
-    CORVELLE_EN_LIGNE W operator() (W reductionDb) const noexcept
+    template <bool Bibliotheque = false> CORVELLE_EN_LIGNE W operator() (W reductionDb) const noexcept
     {
-        const W wet = vec::exponentielle<O> (O::fois (O::moins (makeUp, reductionDb), O::val (NEPER_PAR_DB)));
+        const W x = O::fois (O::moins (makeUp, reductionDb), O::val (NEPER_PAR_DB));
+        W wet;
+        if constexpr (Bibliotheque)
+            wet = vec::exponentielleBibliotheque<O> (x);
+        else
+            wet = vec::exponentielle<O> (x);
         return O::plus (O::fois (mouille, wet), sec);
     }
 };
 
 // The envelopes of one sample: peak with instant attack, the AUTO followers, then
-// the attack smoothing. Lane by lane: the engine keeps its envelopes in the low
-// lane; the simulator follows a threshold in each lane.
+// the attack smoothing. Lane by lane: the engine keeps its envelopes in a
+// one-lane register; the simulator follows a threshold in each lane.
 // "Above the target, follow it down; else take it" has two forms that give the
 // same doubles, since a follower from above never falls below its target: the
 // maximum of the follower and the target (fewer operations, for loops that are
@@ -177,7 +207,6 @@ template <class O, bool Auto, bool ParChoix> struct EnveloppesDe
         return go;
     }
 };
-template <bool Auto, bool ParChoix = false> using EnveloppesV = EnveloppesDe<vec::Voies2, Auto, ParChoix>;
 
 // The simulator's replay: the static curve and the envelopes over detector levels
 // in dB (longueur samples, both passes, so 2·longueur values), one threshold per
@@ -201,7 +230,8 @@ CORVELLE_EN_LIGNE inline void rejouer (const double* niveauxDb, int longueur, in
     for (int passe = 0; passe < 2; ++passe)
         for (int b = 0; b < blocs; ++b)
         {
-            const int n = std::min (bloc, longueur - b * bloc);
+            const int reste = longueur - b * bloc;
+            const int n = bloc < reste ? bloc : reste;
             for (int j = 0; j < n; ++j)
                 env.pas (courbe.reduction (O::val (niveau[j])));
             niveau += n;

@@ -61,23 +61,6 @@ ReglagesNets nettoyer (const Reglages& r) noexcept;
 // logarithmic sense; value must be positive. Ties go to the smaller step.
 int crantLePlusProche (double value, const float* table, int n) noexcept;
 
-// Target gain reduction in dB (>= 0, capped at 120) for a level x dB above the
-// threshold, with slope s = 1 - 1/ratio and a knee kneeDb wide centred on it.
-inline double courbeStatique (double x, double s, double kneeDb) noexcept
-{
-    double e;
-    if (2.0 * x <= -kneeDb)
-        e = 0.0;
-    else if (2.0 * x >= kneeDb)
-        e = s * x;
-    else
-    {
-        const double y = x + kneeDb * 0.5;
-        e = s * y * y / (2.0 * kneeDb);
-    }
-    return e < 120.0 ? e : 120.0;
-}
-
 class Moteur
 {
 public:
@@ -106,17 +89,6 @@ public:
     // after traiter.
     float creteEntree = 0.0f;
 
-    // The detector's logarithm. The engine's own is within one ulp of the C
-    // library's, which is plenty for the audio; with the library's own the
-    // envelopes are exactly those of a plain per-sample implementation, which
-    // is how the tests hold the engine to that implementation bit for bit.
-    bool detectionExacte = false;
-
-    // Four samples at a time (the four-lane passes, in the processor's best
-    // instruction set), or two (the baseline's). The samples are the same either
-    // way; the tests turn it off to prove it.
-    bool quatreVoies = true;
-
     double getSampleRate() const noexcept { return sampleRate; }
 
     // The five smoothed values of the curve and the output.
@@ -139,19 +111,17 @@ public:
     double etatFiltre (int paire, int canal) const noexcept { return paire == 0 ? ic1[canal] : ic2[canal]; }
 
 private:
-    // The largest magnitude of n samples (see creteEntree), and the block's so far.
-    static double cretePar (const float* gauche, const float* droite, int n) noexcept;
+    // The largest magnitude of the block's input samples so far (see creteEntree).
     double crete = 0.0;
 
     // Per sample while the curve glides; stops after the sample on which it arrives.
     // Returns how many samples it processed.
-    int boucleLissage (float* gauche, float* droite, int n, double attack, double release, bool autoRelease,
-                       bool ecrire) noexcept;
+    template <bool Auto>
+    int boucleLissage (float* gauche, float* droite, int n, double attack, double release, bool ecrire) noexcept;
 
-    // The curve fixed: two or four samples at a time (quatreVoies), without branches
-    // or library calls.
-    template <bool Stereo, bool Filtre, bool Auto, bool Ecrire>
-    void boucle (float* gauche, float* droite, int n, double attack, double release) noexcept;
+    // The curve fixed: the side-chain filter here, the rest in the four-lane
+    // passes (QuatreVoies.h).
+    void boucle (float* gauche, float* droite, int n, double attack, double release, bool autoRelease, bool ecrire) noexcept;
 
     double coef (double seconds) const noexcept;
 

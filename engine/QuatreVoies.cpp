@@ -2,15 +2,22 @@
 // each instruction set it carries (on x86-64: the baseline, SSE4, AVX2 and
 // AVX-512; on 64-bit ARM: NEON), each time with that set's compiler flags, so
 // that Highway's static target, and HWY_NAMESPACE with it, is that set; and so
-// that the engine's templated arithmetic, which the baseline code shares, is
-// compiled for it too. Aiguillage.cpp calls the best one the processor runs. Four
-// doubles are one 256-bit register where the set has them (AVX2, AVX-512), two
-// 128-bit registers on SSE4 and NEON, four single lanes on the baseline. Every
-// set computes the same doubles: the lane operations round as the scalar ones
-// do, and nothing is fused (-ffp-contract=off). Nothing here is called unless
-// the processor runs this unit's set; the entry points live in HWY_NAMESPACE,
-// and everything else is a template of this unit's own types or always inlined,
-// so no code of this unit can stand in for another unit's copy of a function.
+// that the engine's templated arithmetic (Interne.h, Vecteurs.h) is compiled for
+// it too. Aiguillage.cpp calls the best one the processor runs. Four doubles
+// are one 256-bit register where the set has them (AVX2, AVX-512), two 128-bit
+// registers on SSE4, NEON and x86-64's baseline (SSE2). Every set
+// computes the same doubles: the lane operations round as the scalar ones do,
+// and nothing is fused (-ffp-contract=off).
+//
+// Nothing here may be shared with another unit. A function of vague linkage (an
+// inline function or a template instantiation emitted out of line) has the same
+// name in every unit that emits it, and the linker keeps any one copy for all
+// their callers: an AVX-512 unit's std::max<double> could serve the baseline's
+// code, on a processor without AVX-512. So everything here is in HWY_NAMESPACE
+// (the entry points too) or always inlined, the engine's templates name no
+// standard-library inline function, and the build compiles this unit optimised
+// in every configuration (Highway's own inline helpers are inlined only then).
+// The engine's tests check the compiled objects with nm (symbolesParJeu.sh).
 
 #include <hwy/highway.h>
 
@@ -30,49 +37,38 @@ using Voies4 = vec::HWY_NAMESPACE::Quatre;
 using Voies8 = vec::HWY_NAMESPACE::VoiesHwy<8>;
 #endif
 // The engine's envelopes, one double each.
-using Voies1 = vec::HWY_NAMESPACE::VoiesHwy<1>;
+using Voies1 = vec::HWY_NAMESPACE::Un;
 
 using V = Voies4::V;
 
-// The last n % 4 values go through a padded copy; the padding lanes are
-// computed and thrown away.
-template <class Quatre> CORVELLE_EN_LIGNE inline void parQuatre (int n, Quatre&& quatre) noexcept
+// The larger of a and b (a when they are equal or b is NaN).
+CORVELLE_EN_LIGNE inline double maximum (double a, double b) noexcept
+{
+    return a < b ? b : a;
+}
+
+// k values of one array into another.
+template <class T> CORVELLE_EN_LIGNE inline void copier (T* vers, const T* depuis, int k) noexcept
+{
+    for (int j = 0; j < k; ++j)
+        vers[j] = depuis[j];
+}
+
+// In place over n doubles, four at a time: p[i] = f (p[i]). The last n % 4
+// values go through a padded copy; the padding lanes are computed and thrown
+// away.
+template <class F> CORVELLE_EN_LIGNE inline void surPlace (double* p, int n, F&& f) noexcept
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        quatre (i, 4);
+        Voies4::ranger (p + i, f (Voies4::charger (p + i)));
     if (i < n)
-        quatre (i, n - i);
-}
-
-// In place over n doubles, four at a time: p[i] = f (p[i]).
-template <class F> CORVELLE_EN_LIGNE inline void surPlace (double* p, int n, F&& f) noexcept
-{
-    parQuatre (n,
-               [&] (int i, int k) CORVELLE_EN_LIGNE
-               {
-                   if (k == 4)
-                       Voies4::ranger (p + i, f (Voies4::charger (p + i)));
-                   else
-                   {
-                       alignas (32) double t[4]{};
-                       for (int j = 0; j < k; ++j)
-                           t[j] = p[i + j];
-                       Voies4::ranger (t, f (Voies4::charger (t)));
-                       for (int j = 0; j < k; ++j)
-                           p[i + j] = t[j];
-                   }
-               });
-}
-
-template <bool Exacte> void reductionsDe (double* niveaux, int n, const CourbeDe<Voies4>& courbe) noexcept
-{
-    surPlace (niveaux, n, [&] (V niveau) CORVELLE_EN_LIGNE { return courbe.cible (niveau, Exacte); });
-}
-
-template <bool Exacte> void enDbDe (double* niveaux, int n) noexcept
-{
-    surPlace (niveaux, n, [] (V niveau) CORVELLE_EN_LIGNE { return CourbeDe<Voies4>::niveauDb (niveau, Exacte); });
+    {
+        alignas (32) double t[4]{};
+        copier (t, p + i, n - i);
+        Voies4::ranger (t, f (Voies4::charger (t)));
+        copier (p + i, t, n - i);
+    }
 }
 
 // Four samples widened to doubles.
@@ -81,87 +77,115 @@ CORVELLE_EN_LIGNE inline V charger (const float* p) noexcept
     return Voies4::flottants (p, 4);
 }
 
-CORVELLE_EN_LIGNE inline V valeurAbsolue (V x) noexcept
-{
-    return vec::valeurAbsolue<Voies4> (x);
-}
-
-template <bool Stereo, bool Exacte>
-void ciblesDe (const float* gauche, const float* droite, double* e, int n, const CourbeDe<Voies4>& courbe) noexcept
-{
-    // The detector level: the louder channel.
-    auto niveaux = [] (const float* g, const float* d) CORVELLE_EN_LIGNE
-    {
-        const V niveau = valeurAbsolue (charger (g));
-        if constexpr (Stereo)
-            return Voies4::maxi (valeurAbsolue (charger (d)), niveau);
-        return niveau;
-    };
-    parQuatre (n,
-               [&] (int i, int k) CORVELLE_EN_LIGNE
-               {
-                   if (k == 4)
-                       Voies4::ranger (e + i, courbe.cible (niveaux (gauche + i, Stereo ? droite + i : nullptr), Exacte));
-                   else
-                   {
-                       alignas (16) float tg[4]{}, td[4]{};
-                       for (int j = 0; j < k; ++j)
-                       {
-                           tg[j] = gauche[i + j];
-                           if constexpr (Stereo)
-                               td[j] = droite[i + j];
-                       }
-                       alignas (32) double t[4];
-                       Voies4::ranger (t, courbe.cible (niveaux (tg, td), Exacte));
-                       for (int j = 0; j < k; ++j)
-                           e[i + j] = t[j];
-                   }
-               });
-}
-
 // Four samples of one channel times four gains.
 CORVELLE_EN_LIGNE inline void multiplier (float* p, V gain) noexcept
 {
     Voies4::versFlottants (p, Voies4::fois (charger (p), gain), 4);
 }
 
-template <bool Stereo>
-void appliquerDe (float* gauche, float* droite, const double* reductionDb, int n, const GainDe<Voies4>& gain) noexcept
+// The largest magnitude of n samples of one or two channels; the maximum keeps
+// its second operand when the first is NaN.
+template <bool Stereo> double creteDe (const float* gauche, const float* droite, int n) noexcept
 {
-    parQuatre (n,
-               [&] (int i, int k) CORVELLE_EN_LIGNE
-               {
-                   if (k == 4)
-                   {
-                       const V g = gain (Voies4::charger (reductionDb + i));
-                       multiplier (gauche + i, g);
-                       if constexpr (Stereo)
-                           multiplier (droite + i, g);
-                   }
-                   else
-                   {
-                       alignas (32) double r[4]{};
-                       alignas (16) float tg[4]{}, td[4]{};
-                       for (int j = 0; j < k; ++j)
-                       {
-                           r[j] = reductionDb[i + j];
-                           tg[j] = gauche[i + j];
-                           if constexpr (Stereo)
-                               td[j] = droite[i + j];
-                       }
-                       const V g = gain (Voies4::charger (r));
-                       multiplier (tg, g);
-                       if constexpr (Stereo)
-                           multiplier (td, g);
-                       for (int j = 0; j < k; ++j)
-                       {
-                           gauche[i + j] = tg[j];
-                           if constexpr (Stereo)
-                               droite[i + j] = td[j];
-                       }
-                   }
-               });
+    V c = Voies4::val (0.0);
+    auto ajouter = [&] (const float* g, const float* d) CORVELLE_EN_LIGNE
+    {
+        c = Voies4::maxi (niveauDe<Voies4> (charger (g)), c);
+        if constexpr (Stereo)
+            c = Voies4::maxi (niveauDe<Voies4> (charger (d)), c);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        ajouter (gauche + i, Stereo ? droite + i : nullptr);
+    if (i < n)
+    {
+        alignas (16) float tg[4]{}, td[4]{};
+        copier (tg, gauche + i, n - i);
+        if constexpr (Stereo)
+            copier (td, droite + i, n - i);
+        ajouter (tg, td);
+    }
+    alignas (32) double t[4];
+    Voies4::ranger (t, c);
+    return maximum (maximum (t[0], t[1]), maximum (t[2], t[3]));
 }
+
+// n samples from the detector's input already in doubles (the side-chain
+// filter's output, or the last samples of a pass), in slices small enough for
+// two arrays on the stack, each slice in three passes. The target reductions
+// depend on the input only and the output gains on the reductions already
+// known: those two passes go four samples at a time with no state carried from
+// one group to the next, so the processor overlaps them freely. Only the
+// envelopes go sample by sample.
+template <bool Stereo, bool Auto, bool Ecrire>
+void suiteDe (const double* filtreG, const double* filtreD, float* gauche, float* droite, int n, const CourbeDe<Voies4>& courbe,
+              const GainDe<Voies4>& gain, EnveloppesDe<Voies1, Auto, true>& env) noexcept
+{
+    constexpr int TRANCHE = 64;
+    alignas (32) double e[TRANCHE], r[TRANCHE];
+    for (int debut = 0; debut < n; debut += TRANCHE)
+    {
+        const int m = n - debut < TRANCHE ? n - debut : TRANCHE;
+        const double* const hg = filtreG + debut;
+        const double* const hd = Stereo ? filtreD + debut : nullptr;
+        float* const g = gauche + debut;
+        float* const d = Stereo ? droite + debut : nullptr;
+
+        // 1. Target gain reduction of each sample.
+        auto cibles = [&] (const double* pg, const double* pd) CORVELLE_EN_LIGNE
+        {
+            if constexpr (Stereo)
+                return courbe.cible (niveauDe<Voies4> (Voies4::charger (pg), Voies4::charger (pd)));
+            else
+                return courbe.cible (niveauDe<Voies4> (Voies4::charger (pg)));
+        };
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            Voies4::ranger (e + i, cibles (hg + i, Stereo ? hd + i : nullptr));
+        if (i < m)
+        {
+            alignas (32) double tg[4]{}, td[4]{};
+            copier (tg, hg + i, m - i);
+            if constexpr (Stereo)
+                copier (td, hd + i, m - i);
+            Voies4::ranger (e + i, cibles (tg, td)); // e has room for the padding
+        }
+
+        // 2. Envelopes and attack smoothing, in order: the gain reduction applied.
+        for (int j = 0; j < m; ++j)
+            Voies1::ranger (r + j, env.pas (Voies1::charger (e + j)));
+
+        // 3. Output.
+        if constexpr (Ecrire)
+        {
+            i = 0;
+            for (; i + 4 <= m; i += 4)
+            {
+                const V facteur = gain (Voies4::charger (r + i));
+                multiplier (g + i, facteur);
+                if constexpr (Stereo)
+                    multiplier (d + i, facteur);
+            }
+            if (i < m)
+            {
+                alignas (32) double tr[4]{};
+                alignas (16) float tg[4]{}, td[4]{};
+                copier (tr, r + i, m - i);
+                const V facteur = gain (Voies4::charger (tr));
+                copier (tg, g + i, m - i);
+                multiplier (tg, facteur);
+                copier (g + i, tg, m - i);
+                if constexpr (Stereo)
+                {
+                    copier (td, d + i, m - i);
+                    multiplier (td, facteur);
+                    copier (d + i, td, m - i);
+                }
+            }
+        }
+    }
+}
+
 // L single envelopes (one double each) put together in one register of L lanes:
 // a store of the doubles read back as one vector would wait for the stores to
 // retire.
@@ -186,6 +210,8 @@ template <class VL> CORVELLE_EN_LIGNE inline typename VL::V ensemble (const type
         return typename VL::V{r01, r23};
 #endif
     }
+#elif CORVELLE_VOIES_SSE2
+    return typename VL::V{_mm_unpacklo_pd (r[0], r[1]), _mm_unpacklo_pd (r[2], r[3])};
 #else
     return typename VL::V{{r[0], r[1]}, {r[2], r[3]}};
 #endif
@@ -193,7 +219,7 @@ template <class VL> CORVELLE_EN_LIGNE inline typename VL::V ensemble (const type
 
 // The one-loop pass over `groupes` groups of VL::N samples (4, or 8 where the
 // registers hold eight doubles).
-template <class VL, bool Stereo, bool Auto, bool Ecrire, bool Exacte>
+template <class VL, bool Stereo, bool Auto, bool Ecrire>
 void passeDe (float* gauche, float* droite, int groupes, const CourbeDe<VL>& courbe, const GainDe<VL>& gain,
               EnveloppesDe<Voies1, Auto, true>& etats, double& creteEntree) noexcept
 {
@@ -204,21 +230,21 @@ void passeDe (float* gauche, float* droite, int groupes, const CourbeDe<VL>& cou
     constexpr int L = VL::N;
     EnveloppesDe<O, Auto, true> env = etats;
     auto lire = [] (const float* p) CORVELLE_EN_LIGNE { return VL::flottants (p, L); };
-    auto absolue = [] (W x) CORVELLE_EN_LIGNE { return vec::valeurAbsolue<VL> (x); };
     // The input's peak, from the detector's levels before the output overwrites
     // them; NaN samples leave it alone.
     W crete = VL::val (0.0);
     auto cibleDe = [&] (int k, double* e) CORVELLE_EN_LIGNE
     {
-        W niveau = absolue (lire (gauche + L * k));
-        crete = VL::maxi (niveau, crete);
+        const W g = lire (gauche + L * k);
+        crete = VL::maxi (niveauDe<VL> (g), crete);
         if constexpr (Stereo)
         {
-            const W droit = absolue (lire (droite + L * k));
-            crete = VL::maxi (droit, crete);
-            niveau = VL::maxi (droit, niveau);
+            const W d = lire (droite + L * k);
+            crete = VL::maxi (niveauDe<VL> (d), crete);
+            VL::ranger (e, courbe.cible (niveauDe<VL> (g, d)));
         }
-        VL::ranger (e, courbe.cible (niveau, Exacte));
+        else
+            VL::ranger (e, courbe.cible (niveauDe<VL> (g)));
     };
     auto multiplier = [&] (float* p, W g) CORVELLE_EN_LIGNE { VL::versFlottants (p, VL::fois (lire (p), g), L); };
     auto sortieDe = [&] (int k, W reduction) CORVELLE_EN_LIGNE
@@ -256,7 +282,37 @@ void passeDe (float* gauche, float* droite, int groupes, const CourbeDe<VL>& cou
     alignas (64) double c[L];
     VL::ranger (c, crete);
     for (int j = 0; j < L; ++j)
-        creteEntree = std::max (creteEntree, c[j]);
+        creteEntree = maximum (creteEntree, c[j]);
+}
+
+template <bool Auto>
+CORVELLE_EN_LIGNE inline EnveloppesDe<Voies1, Auto, true> enveloppes (const Passe& p, const Enveloppes& e) noexcept
+{
+    using O = Voies1;
+    return {O::val (e.gp), O::val (e.gs), O::val (e.ga),    O::val (e.go),
+            O::val (p.R),  O::val (p.A),  O::val (p.monte), O::val (p.descend)};
+}
+
+template <bool Auto> CORVELLE_EN_LIGNE inline void rendre (const EnveloppesDe<Voies1, Auto, true>& env, Enveloppes& e) noexcept
+{
+    e.gp = Voies1::premier (env.gp);
+    e.gs = Voies1::premier (env.gs);
+    e.ga = Voies1::premier (env.ga);
+    e.go = Voies1::premier (env.go);
+}
+
+// suiteDe for one or two channels, writing or not.
+template <bool Auto>
+CORVELLE_EN_LIGNE inline void suite (const double* filtreG, const double* filtreD, float* gauche, float* droite, int n,
+                                     const Passe& p, const CourbeDe<Voies4>& courbe, const GainDe<Voies4>& gain,
+                                     EnveloppesDe<Voies1, Auto, true>& env) noexcept
+{
+    if (filtreD != nullptr)
+        p.ecrire ? suiteDe<true, Auto, true> (filtreG, filtreD, gauche, droite, n, courbe, gain, env)
+                 : suiteDe<true, Auto, false> (filtreG, filtreD, gauche, droite, n, courbe, gain, env);
+    else
+        p.ecrire ? suiteDe<false, Auto, true> (filtreG, nullptr, gauche, nullptr, n, courbe, gain, env)
+                 : suiteDe<false, Auto, false> (filtreG, nullptr, gauche, nullptr, n, courbe, gain, env);
 }
 
 void passeIci (float* gauche, float* droite, int n, const Passe& p, Enveloppes& etats) noexcept
@@ -264,80 +320,99 @@ void passeIci (float* gauche, float* droite, int n, const Passe& p, Enveloppes& 
     etats.crete = 0.0;
     auto avec = [&]<bool Auto>() CORVELLE_EN_LIGNE
     {
-        using O = Voies1;
-        EnveloppesDe<O, Auto, true> env{O::val (etats.gp), O::val (etats.gs), O::val (etats.ga), O::val (etats.go),
-                                        O::val (p.R),      O::val (p.A),      O::val (p.monte),  O::val (p.descend)};
+        auto env = enveloppes<Auto> (p, etats);
         // Groups of VL::N samples from `debut`, `nombre` of them.
         auto groupes = [&]<class VL> (int debut, int nombre) CORVELLE_EN_LIGNE
         {
             const CourbeDe<VL> courbe (p.thresholdDb, p.slope, p.kneeDb);
             const GainDe<VL> gain (p.makeUpDb, p.mix);
-            auto lancer = [&]<bool Ecrire, bool Exacte>() CORVELLE_EN_LIGNE
+            auto lancer = [&]<bool Ecrire>() CORVELLE_EN_LIGNE
             {
                 if (droite != nullptr)
-                    passeDe<VL, true, Auto, Ecrire, Exacte> (gauche + debut, droite + debut, nombre, courbe, gain, env,
-                                                             etats.crete);
+                    passeDe<VL, true, Auto, Ecrire> (gauche + debut, droite + debut, nombre, courbe, gain, env, etats.crete);
                 else
-                    passeDe<VL, false, Auto, Ecrire, Exacte> (gauche + debut, nullptr, nombre, courbe, gain, env, etats.crete);
+                    passeDe<VL, false, Auto, Ecrire> (gauche + debut, nullptr, nombre, courbe, gain, env, etats.crete);
             };
-            if (p.ecrire)
-                p.exacte ? lancer.template operator()<true, true>() : lancer.template operator()<true, false>();
-            else
-                p.exacte ? lancer.template operator()<false, true>() : lancer.template operator()<false, false>();
+            p.ecrire ? lancer.template operator()<true>() : lancer.template operator()<false>();
         };
 #if HWY_MAX_BYTES >= 64
-        // Eight at a time, then the last four alone.
+        // Eight at a time, then four.
         const int huit = n / 8;
         groupes.template operator()<Voies8> (0, huit);
-        if (n % 8 != 0)
-            groupes.template operator()<Voies4> (8 * huit, 1);
+        int fait = 8 * huit;
+        if (n - fait >= 4)
+        {
+            groupes.template operator()<Voies4> (fait, 1);
+            fait += 4;
+        }
 #else
         groupes.template operator()<Voies4> (0, n / 4);
+        const int fait = n - n % 4;
 #endif
-        etats.gp = O::premier (env.gp);
-        etats.gs = O::premier (env.gs);
-        etats.ga = O::premier (env.ga);
-        etats.go = O::premier (env.go);
+        // The last n % 4 samples: the detector reads them widened to doubles.
+        if (fait < n)
+        {
+            const int k = n - fait;
+            float* const g = gauche + fait;
+            float* const d = droite != nullptr ? droite + fait : nullptr;
+            double hg[4], hd[4];
+            for (int j = 0; j < k; ++j)
+            {
+                hg[j] = g[j];
+                if (d != nullptr)
+                    hd[j] = d[j];
+            }
+            etats.crete = maximum (etats.crete, d != nullptr ? creteDe<true> (g, d, k) : creteDe<false> (g, nullptr, k));
+            const CourbeDe<Voies4> courbe (p.thresholdDb, p.slope, p.kneeDb);
+            const GainDe<Voies4> gain (p.makeUpDb, p.mix);
+            suite<Auto> (hg, d != nullptr ? hd : nullptr, g, d, k, p, courbe, gain, env);
+        }
+        rendre<Auto> (env, etats);
     };
     p.autoRelease ? avec.template operator()<true>() : avec.template operator()<false>();
 }
 
-void enDbIci (double* niveaux, int n, bool exacte) noexcept
+void passeFiltreeIci (const double* filtreG, const double* filtreD, float* gauche, float* droite, int n, const Passe& p,
+                      Enveloppes& etats) noexcept
 {
-    exacte ? enDbDe<true> (niveaux, n) : enDbDe<false> (niveaux, n);
+    const CourbeDe<Voies4> courbe (p.thresholdDb, p.slope, p.kneeDb);
+    const GainDe<Voies4> gain (p.makeUpDb, p.mix);
+    auto avec = [&]<bool Auto>() CORVELLE_EN_LIGNE
+    {
+        auto env = enveloppes<Auto> (p, etats);
+        suite<Auto> (filtreG, filtreD, gauche, droite, n, p, courbe, gain, env);
+        rendre<Auto> (env, etats);
+    };
+    p.autoRelease ? avec.template operator()<true>() : avec.template operator()<false>();
+}
+
+double creteIci (const float* gauche, const float* droite, int n) noexcept
+{
+    return droite != nullptr ? creteDe<true> (gauche, droite, n) : creteDe<false> (gauche, nullptr, n);
+}
+
+void enDbIci (double* niveaux, int n) noexcept
+{
+    surPlace (niveaux, n, [] (V niveau) CORVELLE_EN_LIGNE { return CourbeDe<Voies4>::niveauDb (niveau); });
 }
 
 void rejouerIci (const double* niveauxDb, int longueur, int bloc, const double seuilsDb[4], double slope, double kneeDb, double R,
                  double A, double monte, double descend, bool autoRelease, float* const* parBloc) noexcept
 {
-    const V seuils = Voies4::charger (seuilsDb);
-    if (autoRelease)
-        interne::rejouer<Voies4, true> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+    // Two lanes are enough when the last two are not wanted: one register where
+    // four take two (SSE4, the baseline's SSE2).
+    auto lancer = [&]<class O>() CORVELLE_EN_LIGNE
+    {
+        const typename O::V seuils = O::charger (seuilsDb);
+        if (autoRelease)
+            interne::rejouer<O, true> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+        else
+            interne::rejouer<O, false> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
+    };
+    if (parBloc[2] == nullptr && parBloc[3] == nullptr)
+        lancer.template operator()<vec::HWY_NAMESPACE::Deux>();
     else
-        interne::rejouer<Voies4, false> (niveauxDb, longueur, bloc, seuils, slope, kneeDb, R, A, monte, descend, parBloc);
-}
-
-void reductionsIci (double* niveaux, int n, double thresholdDb, double slope, double kneeDb, bool exacte) noexcept
-{
-    const CourbeDe<Voies4> courbe (thresholdDb, slope, kneeDb);
-    exacte ? reductionsDe<true> (niveaux, n, courbe) : reductionsDe<false> (niveaux, n, courbe);
-}
-
-void ciblesIci (const float* gauche, const float* droite, double* e, int n, double thresholdDb, double slope, double kneeDb,
-                bool exacte) noexcept
-{
-    const CourbeDe<Voies4> courbe (thresholdDb, slope, kneeDb);
-    if (droite != nullptr)
-        exacte ? ciblesDe<true, true> (gauche, droite, e, n, courbe) : ciblesDe<true, false> (gauche, droite, e, n, courbe);
-    else
-        exacte ? ciblesDe<false, true> (gauche, droite, e, n, courbe) : ciblesDe<false, false> (gauche, droite, e, n, courbe);
-}
-
-void appliquerIci (float* gauche, float* droite, const double* reductionDb, int n, double makeUpDb, double mix) noexcept
-{
-    const GainDe<Voies4> gain (makeUpDb, mix);
-    droite != nullptr ? appliquerDe<true> (gauche, droite, reductionDb, n, gain)
-                      : appliquerDe<false> (gauche, nullptr, reductionDb, n, gain);
+        lancer.template operator()<Voies4>();
 }
 } // namespace corvelle::interne::quatreVoies::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

@@ -2,6 +2,7 @@
 
 #include "Interne.h"
 #include "QuatreVoies.h"
+#include "VoiesHighway-inl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +10,9 @@
 namespace corvelle
 {
 using namespace interne;
-using vec::V;
 
 Simulateur::Simulateur (const float* const* canaux, int nbCanaux, int n, double sampleRate, int tailleBloc,
-                        const Reglages& reglages, bool exacte)
+                        const Reglages& reglages)
     : longueur (canaux == nullptr || canaux[0] == nullptr || nbCanaux <= 0 ? 0 : std::max (n, 0))
     , bloc (std::max (tailleBloc, 1))
     , blocs ((longueur + bloc - 1) / bloc)
@@ -37,45 +37,29 @@ Simulateur::Simulateur (const float* const* canaux, int nbCanaux, int n, double 
         for (int debut = 0; debut < longueur; debut += bloc)
         {
             const int fin = std::min (debut + bloc, longueur);
+            using Un = vec::HWY_NAMESPACE::Un;
             for (int i = debut; i < fin; ++i)
             {
                 const double xg = canaux[0][i];
-                V niveau = vec::valeurAbsolue (vec::Voies2::bas (filtre ? f (xg, s1[0], s2[0]) : xg));
+                const Un::V g = Un::val (filtre ? f (xg, s1[0], s2[0]) : xg);
                 if (stereo)
                 {
                     const double xd = canaux[1][i];
-                    niveau =
-                        vec::Voies2::maxi (vec::valeurAbsolue (vec::Voies2::bas (filtre ? f (xd, s1[1], s2[1]) : xd)), niveau);
+                    *sortie++ = Un::premier (niveauDe<Un> (g, Un::val (filtre ? f (xd, s1[1], s2[1]) : xd)));
                 }
-                *sortie++ = vec::Voies2::premier (niveau);
+                else
+                    *sortie++ = Un::premier (niveauDe<Un> (g));
             }
             for (int c = 0; c < 2; ++c)
                 nettoyerEtatsFiltre (s1[c], s2[c]);
         }
 
-    // ... then in dB, with the engine's logarithm or the library's, four at a time,
-    // in pieces an int can count.
+    // ... then in dB, with the engine's logarithm, four at a time, in pieces an
+    // int can count.
     constexpr size_t PIECE = size_t{1} << 20;
     const size_t total = niveauxDb.size();
     for (size_t i = 0; i < total; i += PIECE)
-        interne::quatreVoies::enDb (niveauxDb.data() + i, (int)std::min (PIECE, total - i), exacte);
-}
-
-int Simulateur::voies() noexcept
-{
-    return 4;
-}
-
-void Simulateur::reductions (float thresholdDb, float* parBloc) const noexcept
-{
-    reductions (&thresholdDb, 1, &parBloc);
-}
-
-void Simulateur::reductions (float seuilA, float seuilB, float* parBlocA, float* parBlocB) const noexcept
-{
-    const float seuils[2] = {seuilA, seuilB};
-    float* const sorties[2] = {parBlocA, parBlocB};
-    reductions (seuils, 2, sorties);
+        interne::quatreVoies::enDb (niveauxDb.data() + i, (int)std::min (PIECE, total - i));
 }
 
 // Every operation is done lane by lane, so each lane gives what the engine gives
@@ -98,16 +82,7 @@ void Simulateur::reductions (const float* seuils, int nombre, float* const* parB
     }
     const bool autoRelease = nets.releaseIndex == ReglagesNets::RELEASE_AUTO;
     const double pente = 1.0 - 1.0 / (double)CRANS_RATIO[nets.ratioIndex], genou = (double)GENOU_DB[nets.ratioIndex];
-    if (nombre > 2)
-    {
-        interne::quatreVoies::rejouer (niveauxDb.data(), longueur, bloc, nets4, pente, genou, R, A, monte, descend, autoRelease,
-                                       sorties);
-        return;
-    }
-    const V deux = vec::Voies2::charger (nets4);
-    if (autoRelease)
-        rejouer<vec::Voies2, true> (niveauxDb.data(), longueur, bloc, deux, pente, genou, R, A, monte, descend, sorties);
-    else
-        rejouer<vec::Voies2, false> (niveauxDb.data(), longueur, bloc, deux, pente, genou, R, A, monte, descend, sorties);
+    interne::quatreVoies::rejouer (niveauxDb.data(), longueur, bloc, nets4, pente, genou, R, A, monte, descend, autoRelease,
+                                   sorties);
 }
 } // namespace corvelle

@@ -19,27 +19,20 @@ class Simulateur
 public:
     // One or two channels of `longueur` samples; only the ratio, attack, release
     // and side-chain filter of `reglages` matter (the threshold is given to
-    // reductions, the output settings do not change the reduction). `exacte`
-    // follows an engine whose detectionExacte is set.
-    Simulateur (const float* const* canaux, int nbCanaux, int longueur, double sampleRate, int bloc, const Reglages& reglages,
-                bool exacte = false);
+    // reductions, the output settings do not change the reduction).
+    Simulateur (const float* const* canaux, int nbCanaux, int longueur, double sampleRate, int bloc, const Reglages& reglages);
 
     int nombreBlocs() const noexcept { return blocs; }
 
-    // The reduction reading (reductionDb) after each block of the second pass,
-    // for this threshold: nombreBlocs() values. Safe to call from several threads.
-    void reductions (float thresholdDb, float* parBloc) const noexcept;
-
-    // The same for two thresholds at once, for about the cost of one.
-    void reductions (float seuilA, float seuilB, float* parBlocA, float* parBlocB) const noexcept;
-
-    // The same for up to voies() thresholds at once (any more are ignored), for
-    // about the cost of one: parBloc[k] receives the readings of seuils[k].
+    // The reduction readings (reductionDb) after each block of the second pass,
+    // nombreBlocs() values, for up to voies() thresholds at once (any more are
+    // ignored), for about the cost of one: parBloc[k] receives the readings of
+    // seuils[k]. Safe to call from several threads.
     void reductions (const float* seuils, int nombre, float* const* parBloc) const noexcept;
 
-    // How many thresholds one call follows at once: four, in the processor's best
-    // instruction set.
-    static int voies() noexcept;
+    // How many thresholds one call follows at once: the four lanes of the
+    // processor's best instruction set.
+    static constexpr int voies() noexcept { return 4; }
 
 private:
     int longueur, bloc, blocs;

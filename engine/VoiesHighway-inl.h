@@ -1,7 +1,8 @@
-// The lane operations of Vecteurs.h over Google Highway, for the instruction set
-// being compiled. Included once per instruction set by a unit that Highway
-// dispatches at run time (QuatreVoies.cpp, through hwy/foreach_target.h), and
-// once as-is where only the instruction set the compiler targets is wanted.
+// The lane operations over Google Highway, for the instruction set being
+// compiled: Highway's static target, set by the compiler flags of the unit
+// that includes this (QuatreVoies.cpp once per instruction set; the baseline
+// units Moteur.cpp and Simulateur.cpp for the baseline). The engine's lane
+// arithmetic (Vecteurs.h, Interne.h) is written over these operations only.
 //
 // Every operation rounds as the scalar one does: additions, products and
 // quotients only, never a fused multiply-add (the engine is built with
@@ -9,13 +10,7 @@
 // maximum keep the x86 rule (the second operand when either is NaN or both are
 // equal), so that every instruction set computes the same doubles.
 
-// Per instruction set: the guard toggles with each of Highway's passes.
-#if defined(CORVELLE_VOIES_HIGHWAY_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef CORVELLE_VOIES_HIGHWAY_INL_H_
-#undef CORVELLE_VOIES_HIGHWAY_INL_H_
-#else
-#define CORVELLE_VOIES_HIGHWAY_INL_H_
-#endif
+#pragma once
 
 #include "Vecteurs.h"
 
@@ -23,6 +18,14 @@
 
 #include <cstddef>
 #include <cstdint>
+
+// Highway's portable fallback on x86-64 (its baseline, SSE2): SSE2 lanes instead.
+#if HWY_ARCH_X86 && (HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128) && defined(__SSE2__)
+#define CORVELLE_VOIES_SSE2 1
+#include <emmintrin.h>
+#else
+#define CORVELLE_VOIES_SSE2 0
+#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace corvelle::vec::HWY_NAMESPACE
@@ -77,11 +80,20 @@ template <size_t Largeur> struct VoiesHwy
     {
         return hn::Or (a, b);
     }
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    // AVX-512 keeps masks in their own registers: a choice by a mask held in a
+    // vector goes through the bits instead, without the round trip.
+    CORVELLE_EN_LIGNE static V choix (V masque, V si, V sinon) noexcept
+    {
+        return hn::Or (hn::And (masque, si), hn::AndNot (masque, sinon));
+    }
+#else
     // One blend where the instruction set has it.
     CORVELLE_EN_LIGNE static V choix (V masque, V si, V sinon) noexcept
     {
         return hn::IfThenElse (hn::MaskFromVec (masque), si, sinon);
     }
+#endif
     // Masks; false for NaN.
     CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept
     {
@@ -264,8 +276,86 @@ template <class O> struct Paire
     }
 };
 
-// Two and four doubles in the registers this instruction set has: Highway's
-// portable fallback has one double per register, the 128-bit sets two.
+#if CORVELLE_VOIES_SSE2
+// x86-64's baseline, where Highway 1.0 has only its portable fallback: one
+// double per register, and every comparison and choice a trip through the
+// integer registers, which the envelopes' chain waits on. SSE2, which every
+// x86-64 processor has, does each operation in one instruction that rounds as
+// the scalar operation does, on one or two doubles (Largeur) of a register.
+template <int Largeur> struct VoiesSse2
+{
+    using V = __m128d;
+    using I = __m128i;
+    static constexpr int N = Largeur;
+
+    CORVELLE_EN_LIGNE static V val (double x) noexcept { return _mm_set1_pd (x); }
+    CORVELLE_EN_LIGNE static V plus (V a, V b) noexcept { return _mm_add_pd (a, b); }
+    CORVELLE_EN_LIGNE static V moins (V a, V b) noexcept { return _mm_sub_pd (a, b); }
+    CORVELLE_EN_LIGNE static V fois (V a, V b) noexcept { return _mm_mul_pd (a, b); }
+    CORVELLE_EN_LIGNE static V divise (V a, V b) noexcept { return _mm_div_pd (a, b); }
+    CORVELLE_EN_LIGNE static V mini (V a, V b) noexcept { return _mm_min_pd (a, b); }
+    CORVELLE_EN_LIGNE static V maxi (V a, V b) noexcept { return _mm_max_pd (a, b); }
+    CORVELLE_EN_LIGNE static V et (V a, V b) noexcept { return _mm_and_pd (a, b); }
+    CORVELLE_EN_LIGNE static V etNon (V a, V b) noexcept { return _mm_andnot_pd (a, b); } // ~a & b
+    CORVELLE_EN_LIGNE static V ou (V a, V b) noexcept { return _mm_or_pd (a, b); }
+    CORVELLE_EN_LIGNE static V choix (V masque, V si, V sinon) noexcept { return ou (et (masque, si), etNon (masque, sinon)); }
+    // Masks; false for NaN.
+    CORVELLE_EN_LIGNE static V plusGrand (V a, V b) noexcept { return _mm_cmpgt_pd (a, b); }
+    CORVELLE_EN_LIGNE static V plusGrandOuEgal (V a, V b) noexcept { return _mm_cmpge_pd (a, b); }
+    CORVELLE_EN_LIGNE static V plusPetitOuEgal (V a, V b) noexcept { return _mm_cmple_pd (a, b); }
+    CORVELLE_EN_LIGNE static V pasPlusGrand (V a, V b) noexcept { return _mm_cmpngt_pd (a, b); } // true for NaN
+
+    // 64-bit integer lanes over the same bits.
+    CORVELLE_EN_LIGNE static I bits (V x) noexcept { return _mm_castpd_si128 (x); }
+    CORVELLE_EN_LIGNE static V reels (I x) noexcept { return _mm_castsi128_pd (x); }
+    CORVELLE_EN_LIGNE static I entier (long long x) noexcept { return _mm_set1_epi64x (x); }
+    CORVELLE_EN_LIGNE static I plusEntier (I a, I b) noexcept { return _mm_add_epi64 (a, b); }
+    CORVELLE_EN_LIGNE static I etEntier (I a, I b) noexcept { return _mm_and_si128 (a, b); }
+    CORVELLE_EN_LIGNE static I ouEntier (I a, I b) noexcept { return _mm_or_si128 (a, b); }
+    template <int Dec> CORVELLE_EN_LIGNE static I versLaDroite (I x) noexcept { return _mm_srli_epi64 (x, Dec); }
+    template <int Dec> CORVELLE_EN_LIGNE static I versLaGauche (I x) noexcept { return _mm_slli_epi64 (x, Dec); }
+
+    CORVELLE_EN_LIGNE static void ranger (double* p, V x) noexcept
+    {
+        if constexpr (N == 2)
+            _mm_storeu_pd (p, x);
+        else
+            _mm_store_sd (p, x);
+    }
+    CORVELLE_EN_LIGNE static V charger (const double* p) noexcept
+    {
+        if constexpr (N == 2)
+            return _mm_loadu_pd (p);
+        else
+            return _mm_load_sd (p);
+    }
+    CORVELLE_EN_LIGNE static double premier (V x) noexcept { return _mm_cvtsd_f64 (x); }
+
+    // The first k samples (k <= N) widened to doubles, zero after them; and back
+    // to floats, rounded to nearest.
+    CORVELLE_EN_LIGNE static V flottants (const float* p, int k) noexcept
+    {
+        if (k == 2)
+            return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+        return _mm_set_sd ((double)*p);
+    }
+    CORVELLE_EN_LIGNE static void versFlottants (float* p, V x, int k) noexcept
+    {
+        const __m128 f = _mm_cvtpd_ps (x);
+        if (k == 2)
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (f));
+        else
+            *p = _mm_cvtss_f32 (f);
+    }
+};
+
+using Un = VoiesSse2<1>;
+using Deux = VoiesSse2<2>;
+using Quatre = Paire<Deux>;
+#else
+// One, two and four doubles in the registers this instruction set has: the
+// 128-bit sets have two.
+using Un = VoiesHwy<1>;
 #if HWY_MAX_BYTES >= 16
 using Deux = VoiesHwy<2>;
 #else
@@ -276,7 +366,6 @@ using Quatre = VoiesHwy<4>;
 #else
 using Quatre = Paire<Deux>;
 #endif
+#endif
 } // namespace corvelle::vec::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
-
-#endif // per instruction set

@@ -19,9 +19,10 @@ paquets=(
 )
 # The tests: GoogleTest and Google Benchmark, real hosts (jalv on a JACK dummy
 # server), a virtual display and what looks at it, the scripts' Python, clang
-# for the fuzzers.
+# for the fuzzers, qemu-user (qemu-x86_64-static runs the engine's tests as
+# older x86-64 processors).
 paquets_tests=(
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev qemu-user-static
     lv2-dev lilv-utils liblilv-dev jalv jackd2
     xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick xdotool
     python3 python3-fonttools python3-numpy python3-pil

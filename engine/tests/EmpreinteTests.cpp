@@ -1,11 +1,11 @@
-// The engine's samples are the same bits on every processor and every build: the
-// x86-64 two-lane and four-lane loops, and the portable lanes of other
-// architectures. A digest of the output of a fixed signal through a table of
+// The engine's samples are the same bits on every processor and every build: in
+// each instruction set compiled in (on x86-64: AVX-512, AVX2, SSE4 and the
+// baseline; NEON on 64-bit ARM). A digest of the output of a fixed signal through a table of
 // settings, with the envelopes' doubles after each block, is kept here; a change
 // of arithmetic changes it (a 64-bit ARM build that lets the compiler contract
 // a·b + c into fused multiply-adds fails it, though its float samples hardly
-// move). The C library's logarithm (exact detection) is left out: it is not the
-// same bits on every system.
+// move). The settings are held still: a glide takes the C library's logarithm,
+// which is not the same bits on every system.
 
 #include "Moteur.h"
 
@@ -48,11 +48,10 @@ template <class T> uint64_t fnv (uint64_t h, const T* p, int n) noexcept
 
 // Two seconds at 48 kHz in blocks of 1 to 512 samples; the digest of both
 // channels' output, the meter reading and the envelopes after each block.
-uint64_t empreinte (const Reglages& r, int canaux, bool quatreVoies)
+uint64_t empreinte (const Reglages& r, int canaux)
 {
     constexpr float NIVEAUX[] = {0.5f, 0.02f, 0.0f, 1.0f, 0.1f, 0.003f, 0.8f, 0.25f};
     Moteur m;
-    m.quatreVoies = quatreVoies;
     m.preparer (48000.0, 512, canaux);
     Bruit bruit;
     std::vector<float> g (512), d (512);
@@ -100,12 +99,7 @@ TEST (Moteur, MemesEchantillonsPartout)
         {"auto, filter, mix", {-12.0f, 2.0f, 3.0f, 0.0f, 3.0f, 60.0f, 90.0f}, 2, 0xf8323c3fb90808aeULL},
         {"mono, filter", {-30.0f, 4.0f, 30.0f, 1.2f, 10.0f, 100.0f, 150.0f}, 1, 0x3a90f6b7ae0a8cdaULL},
     };
-    for (const Cas& c : cas)
-        EXPECT_EQ (c.attendue, empreinte (c.r, c.canaux, false))
-            << c.nom << ", two lanes: 0x" << std::hex << empreinte (c.r, c.canaux, false);
-
-    // The four-lane code in every instruction set compiled in that this processor
-    // runs (on x86-64: AVX-512, AVX2, SSE4 and the baseline).
+    // Every instruction set compiled in that this processor runs.
     int64_t jeux[8];
     const int nombre = corvelle::interne::quatreVoies::jeux (jeux, 8);
     ASSERT_GT (nombre, 0);
@@ -113,8 +107,8 @@ TEST (Moteur, MemesEchantillonsPartout)
     {
         ASSERT_TRUE (corvelle::interne::quatreVoies::imposerJeu (jeux[j]));
         for (const Cas& c : cas)
-            EXPECT_EQ (c.attendue, empreinte (c.r, c.canaux, true)) << c.nom << ", four lanes, " << hwy::TargetName (jeux[j])
-                                                                    << ": 0x" << std::hex << empreinte (c.r, c.canaux, true);
+            EXPECT_EQ (c.attendue, empreinte (c.r, c.canaux))
+                << c.nom << ", " << hwy::TargetName (jeux[j]) << ": 0x" << std::hex << empreinte (c.r, c.canaux);
     }
     corvelle::interne::quatreVoies::imposerJeu (0);
 }

@@ -2,9 +2,12 @@
 
 // A deliberately plain version of the compressor, one sample at a time with no
 // shortcuts (no skipped logarithm, no remembered gain, no specialised loops).
-// The shipped engine must agree with it sample for sample.
+// The shipped engine must agree with it sample for sample, bit for bit: while
+// the curve glides it takes the C library's logarithm and exponential, and
+// otherwise its own (which this reference borrows, one value at a time).
 
 #include "Moteur.h"
+#include "VoiesHighway-inl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +92,7 @@ public:
 
         for (int i = 0; i < n; ++i)
         {
+            const bool glisse = lisse;
             if (lisse)
             {
                 const double avant[3] = {cur[0], cur[1], cur[2]};
@@ -130,7 +134,7 @@ public:
             const double d = stereo ? std::max (std::abs (dl), std::abs (dr)) : std::abs (dl);
             double e = 0;
             if (d > 0.001)
-                e = courbe (std::log (d) * 8.685889638065037 - cur[0], cur[1], cur[2]);
+                e = courbe ((glisse ? std::log (d) : logMoteur (d)) * 8.685889638065037 - cur[0], cur[1], cur[2]);
             pic = pic > e ? e + (pic - e) * R : e;
             double u = pic;
             if (estAuto)
@@ -146,7 +150,8 @@ public:
             sortie = u + (sortie - u) * A;
             if (ecrire)
             {
-                const double gain = cur[4] * std::exp ((cur[3] - sortie) * 0.11512925464970229) + (1 - cur[4]);
+                const double x = (cur[3] - sortie) * 0.11512925464970229;
+                const double gain = cur[4] * (glisse ? std::exp (x) : expMoteur (x)) + (1 - cur[4]);
                 ch[0][i] = (float)(xl * gain);
                 if (stereo)
                     ch[1][i] = (float)(xr * gain);
@@ -166,6 +171,9 @@ public:
     float reduction = 0;
 
 private:
+    using Un = vec::HWY_NAMESPACE::Un;
+    static double logMoteur (double x) { return Un::premier (vec::logarithme<Un> (Un::val (x))); }
+    static double expMoteur (double x) { return Un::premier (vec::exponentielle<Un> (Un::val (x))); }
     double c (double t) const { return std::exp (-1.0 / (t * sr)); }
     static double courbe (double x, double s, double K)
     {

@@ -1,14 +1,19 @@
+#include "Interne.h"
 #include "Moteur.h"
 #include "MoteurReference.h"
 #include "QuatreVoies.h"
-#include "Vecteurs.h"
+#include "VoiesHighway-inl.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using corvelle::Moteur;
@@ -69,7 +74,34 @@ float dbVersLin (double db)
 {
     return (float)std::pow (10.0, db / 20.0);
 }
+
+// One double at a time, in the instruction set the tests are built for.
+using Un = corvelle::vec::HWY_NAMESPACE::Un;
+
+// The instruction sets compiled in that this processor runs, best first.
+std::vector<int64_t> jeux()
+{
+    int64_t j[8];
+    const int n = corvelle::interne::quatreVoies::jeux (j, 8);
+    return std::vector<int64_t> (j, j + n);
+}
 } // namespace
+
+// The sets the engine finds on this processor, best first, are those named in
+// CORVELLE_JEUX_ATTENDUS (Highway's names, separated by spaces) when it is set:
+// the runs on emulated processors say which sets they must see, so that the
+// AVX2 unit does run on one without AVX-512, and only the baseline on one
+// without SSE4.
+TEST (Aiguillage, JeuxAttendus)
+{
+    const char* attendus = std::getenv ("CORVELLE_JEUX_ATTENDUS");
+    if (attendus == nullptr)
+        GTEST_SKIP() << "CORVELLE_JEUX_ATTENDUS is not set";
+    std::string trouves;
+    for (const int64_t j : jeux())
+        trouves += (trouves.empty() ? "" : " ") + std::string (hwy::TargetName (j));
+    EXPECT_EQ (std::string (attendus), trouves);
+}
 
 TEST (CourbeStatique, PenteEtGenou)
 {
@@ -87,7 +119,12 @@ TEST (CourbeStatique, PenteEtGenou)
         {1000.0, 0.9, 3.0, 120.0},              // capped
     };
     for (const auto& c : cas)
-        EXPECT_NEAR (corvelle::courbeStatique (c.x, c.s, c.K), c.attendu, 1e-12) << "x=" << c.x;
+    {
+        // x dB above a threshold of -20 dB: the same through dessus and reduction.
+        const corvelle::interne::CourbeDe<Un> courbe (-20.0, c.s, c.K);
+        EXPECT_NEAR (Un::premier (courbe.dessus (Un::val (c.x))), c.attendu, 1e-12) << "x=" << c.x;
+        EXPECT_NEAR (Un::premier (courbe.reduction (Un::val (c.x - 20.0))), c.attendu, 1e-12) << "x=" << c.x;
+    }
 }
 
 TEST (Reglages, CransEtBornes)
@@ -323,130 +360,75 @@ TEST (Moteur, FiltreOffNAvancePasSesEtats)
     EXPECT_LT (f.reductionDb.load(), 0.5f);
 }
 
-// The shipped engine against the plain one: random signals, levels, silences and
-// settings that change every block, mono and stereo, odd block sizes.
+// The shipped engine against the plain one, bit for bit, in every instruction
+// set compiled in that this processor runs: random signals, levels, silences
+// and settings that change every few blocks (so the curve glides), mono and
+// stereo, odd block sizes, non-finite samples.
 TEST (Moteur, AccordAvecLeMoteurSimple)
 {
-    std::mt19937 gen (7);
-    std::uniform_real_distribution<float> u (0.0f, 1.0f);
-    for (int essai = 0; essai < 12; ++essai)
+    for (const int64_t jeu : jeux())
     {
-        const int canaux = essai % 3 == 0 ? 1 : 2;
-        const double fs = essai % 4 == 1 ? 44100.0 : 96000.0 - 48000.0 * (essai % 2);
-        Moteur m;
-        m.detectionExacte = essai % 2 == 0;
-        m.preparer (fs, 512, canaux);
-        corvelle::test::MoteurSimple ref;
-        ref.preparer (fs);
-        double phase = 0;
-        float pire = 0;
-        Reglages r;
-        for (int bloc = 0; bloc < 200; ++bloc)
+        ASSERT_TRUE (corvelle::interne::quatreVoies::imposerJeu (jeu));
+        SCOPED_TRACE (hwy::TargetName (jeu));
+        std::mt19937 gen (7);
+        std::uniform_real_distribution<float> u (0.0f, 1.0f);
+        for (int essai = 0; essai < 12; ++essai)
         {
-            const int n = 1 + (int)(u (gen) * 700);
-            if (bloc % 5 == 0) // most blocks keep the settings, so the fast paths run too
+            const int canaux = essai % 3 == 0 ? 1 : 2;
+            const double fs = essai % 4 == 1 ? 44100.0 : 96000.0 - 48000.0 * (essai % 2);
+            Moteur m;
+            m.preparer (fs, 512, canaux);
+            corvelle::test::MoteurSimple ref;
+            ref.preparer (fs);
+            double phase = 0;
+            Reglages r;
+            for (int bloc = 0; bloc < 200; ++bloc)
             {
-                const float ratios[] = {2, 4, 10, 0, 3};
-                r = Reglages{-30 + 36 * u (gen),
-                             ratios[(int)(u (gen) * 4.99f)],
-                             0.05f + 40 * u (gen),
-                             -0.2f + 1.6f * u (gen),
-                             u (gen) < 0.7f ? 0.0f : 20 * u (gen),
-                             u (gen) < 0.2f ? 0.0f : 100 * u (gen),
-                             u (gen) < 0.5f ? 0.0f : 200 * u (gen)};
+                const int n = 1 + (int)(u (gen) * 700);
+                if (bloc % 5 == 0) // most blocks keep the settings, so the fast paths run too
+                {
+                    const float ratios[] = {2, 4, 10, 0, 3};
+                    r = Reglages{-30 + 36 * u (gen),
+                                 ratios[(int)(u (gen) * 4.99f)],
+                                 0.05f + 40 * u (gen),
+                                 -0.2f + 1.6f * u (gen),
+                                 u (gen) < 0.7f ? 0.0f : 20 * u (gen),
+                                 u (gen) < 0.2f ? 0.0f : 100 * u (gen),
+                                 u (gen) < 0.5f ? 0.0f : 200 * u (gen)};
+                }
+                const float niveau = u (gen) < 0.15f ? 0.0005f : std::pow (10.0f, (-50 + 50 * u (gen)) / 20);
+                std::vector<float> a ((size_t)n), b ((size_t)n);
+                for (int i = 0; i < n; ++i)
+                {
+                    phase += 2 * M_PI * 220 / fs;
+                    a[(size_t)i] = niveau * (float)std::sin (phase) + niveau * 0.3f * (u (gen) - 0.5f);
+                    b[(size_t)i] = 0.7f * niveau * (float)std::sin (phase * 1.5);
+                }
+                if (bloc % 23 == 7) // now and then a non-finite sample, which must pass through
+                    (bloc % 2 == 0 ? a : b)[(size_t)(u (gen) * (float)(n - 1))] =
+                        bloc % 3 == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+                auto a2 = a, b2 = b;
+                float* p1[2] = {a.data(), b.data()};
+                float* p2[2] = {a2.data(), b2.data()};
+                m.traiter (p1, canaux, n, r);
+                ref.traiter (p2, canaux, n, r);
+                ASSERT_EQ (m.reductionDb.load(), ref.reduction) << "essai " << essai << " bloc " << bloc;
+                ASSERT_EQ (0, std::memcmp (a.data(), a2.data(), sizeof (float) * (size_t)n))
+                    << "essai " << essai << " bloc " << bloc;
+                ASSERT_EQ (0, std::memcmp (b.data(), b2.data(), sizeof (float) * (size_t)n))
+                    << "essai " << essai << " bloc " << bloc;
             }
-            const float niveau = u (gen) < 0.15f ? 0.0005f : std::pow (10.0f, (-50 + 50 * u (gen)) / 20);
-            std::vector<float> a ((size_t)n), b ((size_t)n);
-            for (int i = 0; i < n; ++i)
-            {
-                phase += 2 * M_PI * 220 / fs;
-                a[(size_t)i] = niveau * (float)std::sin (phase) + niveau * 0.3f * (u (gen) - 0.5f);
-                b[(size_t)i] = 0.7f * niveau * (float)std::sin (phase * 1.5);
-            }
-            if (bloc % 23 == 7) // now and then a non-finite sample, which must pass through
-                (bloc % 2 == 0 ? a : b)[(size_t)(u (gen) * (float)(n - 1))] =
-                    bloc % 3 == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
-            auto a2 = a, b2 = b;
-            float* p1[2] = {a.data(), b.data()};
-            float* p2[2] = {a2.data(), b2.data()};
-            m.traiter (p1, canaux, n, r);
-            ref.traiter (p2, canaux, n, r);
-            auto ecart = [] (float x, float y)
-            {
-                if (std::isnan (x) || std::isnan (y))
-                    return std::isnan (x) && std::isnan (y) ? 0.0f : 1.0f;
-                return x == y ? 0.0f : std::abs (x - y); // equal infinities agree
-            };
-            for (int i = 0; i < n; ++i)
-                pire = std::max ({pire, ecart (a[(size_t)i], a2[(size_t)i]), ecart (b[(size_t)i], b2[(size_t)i])});
-            // The engine's own logarithm and exponential are within an ulp or so of the
-            // library's, so the envelopes agree to about 1e-15 relative, not bit for bit;
-            // the float of the reduction may differ by an ulp, and a value right at the
-            // 1e-6 dB flush may be flushed on one side only.
-            // With the library's logarithm they are identical.
-            const float attendu = ref.reduction;
-            if (m.detectionExacte)
-                ASSERT_EQ (m.reductionDb.load(), attendu) << "essai " << essai << " bloc " << bloc;
-            else
-                ASSERT_NEAR (m.reductionDb.load(), attendu, 1e-6 + 1e-6 * attendu) << "essai " << essai << " bloc " << bloc;
-        }
-        // Output samples: an ulp of the float at most, far inside 2e-6.
-        EXPECT_LE (pire, 2e-6f) << "essai " << essai;
-    }
-}
-
-// Four lanes and two give the same samples and readings, bit for bit: random
-// signals with silences, non-finite samples, odd block sizes and settings that
-// change (so the curve glides), mono and stereo, in both detector modes.
-TEST (Moteur, QuatreVoiesCommeDeux)
-{
-    std::mt19937 gen (23);
-    std::uniform_real_distribution<float> u (0.0f, 1.0f);
-    for (int essai = 0; essai < 8; ++essai)
-    {
-        const int canaux = essai % 4 == 3 ? 1 : 2;
-        Moteur quatre, deux;
-        deux.quatreVoies = false;
-        for (Moteur* m : {&quatre, &deux})
-        {
-            m->detectionExacte = essai % 2 == 1;
-            m->preparer (essai % 3 == 0 ? 44100.0 : FS, 512, canaux);
-        }
-        Reglages r;
-        for (int bloc = 0; bloc < 150; ++bloc)
-        {
-            const int n = 1 + (int)(u (gen) * 300);
-            if (bloc % 6 == 0)
-                r = Reglages{-30 + 36 * u (gen),
-                             u (gen) < 0.5f ? 4.0f : 10.0f,
-                             0.1f + 30 * u (gen),
-                             u (gen) < 0.4f ? 0.0f : 1.2f * u (gen),
-                             u (gen) < 0.5f ? 0.0f : 20 * u (gen),
-                             u (gen) < 0.2f ? 0.0f : 100 * u (gen),
-                             u (gen) < 0.5f ? 0.0f : 200 * u (gen)};
-            Stereo a (n), b (n);
-            const float niveau = u (gen) < 0.1f ? 0.0f : std::pow (10.0f, (-70 + 76 * u (gen)) / 20);
-            for (int i = 0; i < n; ++i)
-            {
-                a.g[(size_t)i] = b.g[(size_t)i] = niveau * (2 * u (gen) - 1);
-                a.d[(size_t)i] = b.d[(size_t)i] = niveau * (2 * u (gen) - 1);
-            }
-            if (bloc % 17 == 5)
-                a.g[(size_t)n / 2] = b.g[(size_t)n / 2] = bloc % 2 == 0 ? INFINITY : NAN;
-            quatre.traiter (a.canaux(), canaux, n, r);
-            deux.traiter (b.canaux(), canaux, n, r);
-            ASSERT_EQ (0, std::memcmp (a.g.data(), b.g.data(), sizeof (float) * (size_t)n)) << essai << " " << bloc;
-            ASSERT_EQ (0, std::memcmp (a.d.data(), b.d.data(), sizeof (float) * (size_t)n)) << essai << " " << bloc;
-            ASSERT_EQ (quatre.enveloppeSortie(), deux.enveloppeSortie()) << essai << " " << bloc;
         }
     }
+    corvelle::interne::quatreVoies::imposerJeu (0);
 }
 
-// The engine's own logarithm and exponential against the library's, two at a
-// time, over the detector's and the gain's ranges and near 1 where ln is smallest.
+// The engine's own logarithm and exponential against the library's over the
+// detector's and the gain's ranges and near 1 where ln is smallest.
 TEST (Vecteurs, LogarithmeEtExponentielle)
 {
     using namespace corvelle::vec;
+    using O = HWY_NAMESPACE::Deux;
     std::mt19937_64 gen (11);
     std::uniform_real_distribution<double> u (-7.0, 1.0);
     double pireLog = 0, pireExp = 0;
@@ -455,8 +437,8 @@ TEST (Vecteurs, LogarithmeEtExponentielle)
         const double x[2] = {i < 1000 ? 1.0 + (i - 500) * 1e-9 : std::pow (10.0, u (gen)), std::pow (10.0, u (gen))};
         const double y[2] = {-15.0 + 2.5 * (u (gen) + 7.0), -15.0 + 2.5 * (u (gen) + 7.0)}; // -120 .. +20 dB
         double l[2], e[2];
-        Voies2::ranger (l, logarithme (Voies2::charger (x)));
-        Voies2::ranger (e, exponentielle (Voies2::charger (y)));
+        O::ranger (l, logarithme<O> (O::charger (x)));
+        O::ranger (e, exponentielle<O> (O::charger (y)));
         for (int k = 0; k < 2; ++k)
         {
             const double exact = std::log (x[k]);
@@ -469,29 +451,28 @@ TEST (Vecteurs, LogarithmeEtExponentielle)
     EXPECT_LT (pireExp, 1e-14);
     double l[2];
     const double unEtInfini[2] = {1.0, INFINITY};
-    Voies2::ranger (l, logarithme (Voies2::charger (unEtInfini)));
+    O::ranger (l, logarithme<O> (O::charger (unEtInfini)));
     EXPECT_EQ (l[0], 0.0);
     EXPECT_GT (l[1], 700.0); // +inf input: far above any threshold
 }
 
 // The input peak the engine reports after each block is the largest magnitude of
 // that block's input on the channels it compresses, NaN samples passed over, on
-// every path: four (or eight) lanes with a remainder, two lanes, the side-chain
-// filter, mono, a gliding curve, blocks too short for a group of eight or four,
-// an empty block.
+// every path: four (or eight) lanes with a remainder, the side-chain filter,
+// mono, a gliding curve, blocks too short for a group of eight or four, an
+// empty block.
 TEST (Moteur, CreteDEntree)
 {
     struct Cas
     {
         const char* nom;
         int canaux, bloc;
-        bool quatre;
         float scHpfHz;
     };
     const Cas cas[] = {
-        {"four lanes", 2, 512, true, 0.0f},          {"odd block", 2, 37, true, 0.0f}, {"two lanes", 2, 64, false, 0.0f},
-        {"side-chain filter", 2, 64, true, 90.0f},   {"mono", 1, 33, true, 0.0f},      {"short block", 2, 3, true, 0.0f},
-        {"four to seven samples", 2, 5, true, 0.0f},
+        {"four lanes", 2, 512, 0.0f},    {"odd block", 2, 37, 0.0f},  {"side-chain filter", 2, 64, 90.0f},
+        {"mono", 1, 33, 0.0f},           {"short block", 2, 3, 0.0f}, {"four to seven samples", 2, 5, 0.0f},
+        {"mono, filter", 1, 21, 150.0f},
     };
     std::mt19937 gen (11);
     std::uniform_real_distribution<float> u (-1.0f, 1.0f);
@@ -499,7 +480,6 @@ TEST (Moteur, CreteDEntree)
     {
         SCOPED_TRACE (c.nom);
         Moteur m;
-        m.quatreVoies = c.quatre;
         m.preparer (FS, 512, c.canaux);
         Reglages r{-20.0f, 4.0f, 10.0f, 0.3f, 0.0f, 100.0f, c.scHpfHz};
         // Loud samples after the block, which the engine must neither read nor write.

@@ -39,7 +39,7 @@ std::vector<std::vector<float>> enregistrement (int canaux, int n, double fs, bo
 } // namespace
 
 // For every threshold the simulator gives, block after block, exactly the reading
-// of an engine fed the recording twice in the same blocks, in either detector mode.
+// of an engine fed the recording twice in the same blocks.
 TEST (Simulateur, MemesLecturesQueLeMoteur)
 {
     struct Cas
@@ -70,12 +70,11 @@ TEST (Simulateur, MemesLecturesQueLeMoteur)
         r.releaseS = c.releaseS;
         r.scHpfHz = c.scHpfHz;
         r.mixPct = 0.0f;
-        const bool exacte = (&c - cas) % 2 == 1; // the engine's own logarithm, or the library's
-        const corvelle::Simulateur sim (canaux, c.canaux, c.longueur, c.fs, c.bloc, r, exacte);
+        const corvelle::Simulateur sim (canaux, c.canaux, c.longueur, c.fs, c.bloc, r);
         ASSERT_EQ (sim.nombreBlocs(), (c.longueur + c.bloc - 1) / c.bloc);
 
-        // Two thresholds alone, four at once (four lanes where the processor has
-        // them, else two calls of two), two at once.
+        // Two thresholds alone, four at once, two at once (the lanes not asked
+        // for are not written).
         std::vector<float> lues[std::size (seuils)];
         float* sorties[std::size (seuils)];
         for (size_t k = 0; k < std::size (seuils); ++k)
@@ -83,18 +82,16 @@ TEST (Simulateur, MemesLecturesQueLeMoteur)
             lues[k].resize ((size_t)sim.nombreBlocs());
             sorties[k] = lues[k].data();
         }
-        sim.reductions (seuils[0], sorties[0]);
-        sim.reductions (seuils[1], sorties[1]);
-        for (int k = 2; k < 6; k += corvelle::Simulateur::voies())
-            sim.reductions (seuils + k, std::min (6 - k, corvelle::Simulateur::voies()), sorties + k);
-        sim.reductions (seuils[6], seuils[7], sorties[6], sorties[7]);
+        static_assert (corvelle::Simulateur::voies() == 4);
+        sim.reductions (seuils, 1, sorties);
+        sim.reductions (seuils + 1, 1, sorties + 1);
+        sim.reductions (seuils + 2, 4, sorties + 2);
+        sim.reductions (seuils + 6, 2, sorties + 6);
         for (size_t k = 0; k < std::size (seuils); ++k)
         {
             const float seuil = seuils[k];
 
             Moteur m;
-            m.detectionExacte = exacte;
-            m.quatreVoies = k % 2 == 0; // the engine's four-lane loop and its two-lane one
             m.preparer (c.fs, c.bloc, c.canaux);
             r.thresholdDb = seuil;
             std::vector<float> tampon[2] = {std::vector<float> ((size_t)c.bloc), std::vector<float> ((size_t)c.bloc)};
