@@ -3,7 +3,8 @@
 # root). Only what is missing is installed.
 #   deps.sh           what building and running the plug-ins and the tools need (./run.sh)
 #   deps.sh --tests   also the test and fuzz tool-chain (./test.sh)
-#   deps.sh --bench   also what the side-by-side benchmark against peer compressors needs
+#   deps.sh --bench   also what the side-by-side benchmarks against peer compressors and
+#                     command-line tools need
 #   deps.sh --arm64   also the 64-bit ARM cross compiler, the arm64 libraries of the
 #                     engine's tests, the plug-in and the renderer, and qemu to run
 #                     them (test.sh --arm64)
@@ -51,10 +52,12 @@ if [ "$arm64" = 1 ]; then
         paquets+=("$p:arm64")
     done
 fi
-# `deps.sh --bench`: also the peer LV2 compressors and the tools of the side-by-side benchmark.
+# `deps.sh --bench`: also the peer LV2 compressors and the tools of the side-by-side benchmarks
+# (bench/peers, and bench/outils: ffmpeg and sox against corvelle-render).
 if [ "$bench" = 1 ]; then
     paquets+=(lsp-plugins-lv2 zam-plugins calf-plugins x42-plugins ardour-lv2-plugins invada-studio-plugins-lv2 swh-lv2
-              hyperfine sox valgrind lilv-utils liblilv-dev lv2-dev libsndfile1-dev pkg-config)
+              hyperfine sox valgrind lilv-utils liblilv-dev lv2-dev libsndfile1-dev pkg-config
+              ffmpeg time)
 fi
 manquants=()
 for p in "${paquets[@]}"; do
