@@ -119,7 +119,12 @@ namespace
             if (i0 + 16 > n)
                 for (int l = 0; l < 16; ++l)
                     if (i0 + l >= n)
-                        (l < 8 ? pa[l] : pb[l - 8]) = 0.0f;
+                    {
+                        if (l < 8)
+                            pa[l] = 0.0f;
+                        else
+                            pb[l - 8] = 0.0f;
+                    }
             CORVELLE_RANGER (w + i0, pa);
             CORVELLE_RANGER (w + i0 + 8, pb);
             const Huit p = CORVELLE_MAX (pa, pb);
