@@ -213,6 +213,8 @@ int executerLot (const Options& options, const juce::StringArray&)
     Barre affichage (barre, (int)options.entrees.size());
 
     std::vector<Tache> taches (options.entrees.size());
+    // Several renders at once fill the cores by themselves: each keeps to one thread.
+    const bool unSeulFil = std::min (taches.size(), (size_t)paralleles) > 1;
     size_t suivante = 0;
     int enCours = 0, finies = 0, echecs = 0, imprimes = 0;
     std::vector<size_t> actives;
@@ -222,8 +224,7 @@ int executerLot (const Options& options, const juce::StringArray&)
         {
             auto& t = taches[suivante];
             t.entree = options.entrees[suivante];
-            // Several renders at once fill the cores by themselves: each keeps to one thread.
-            lancer (t, argumentsEnfant (options, t.entree, sortieDuLot (options, t.entree), barre, paralleles > 1), barre);
+            lancer (t, argumentsEnfant (options, t.entree, sortieDuLot (options, t.entree), barre, unSeulFil), barre);
             actives.push_back (suivante++);
             ++enCours;
         }
