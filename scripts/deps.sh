@@ -16,13 +16,15 @@ paquets=(
     libxcomposite-dev libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev libhwy-dev rapidjson-dev
     fonts-dejavu-core
-    libsndfile1-dev libebur128-dev
+    libsndfile1-dev
 )
-# The tests: GoogleTest and Google Benchmark, real hosts (jalv on a JACK dummy
+# The tests: GoogleTest and Google Benchmark, libebur128 (the reference the
+# renderer's loudness meter is checked against), real hosts (jalv on a JACK dummy
 # server), a virtual display and what looks at it, the scripts' Python, clang
 # for the fuzzers.
 paquets_tests=(
     libgtest-dev libgmock-dev libbenchmark-dev
+    libebur128-dev
     lv2-dev lilv-utils liblilv-dev jalv jackd2
     xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick xdotool
     python3 python3-fonttools python3-numpy python3-pil
