@@ -138,11 +138,6 @@ namespace
     static_assert (F == 4, "interpoler computes three phases besides the sample");
 } // namespace
 
-const std::array<float, 2 * CreteVraie::DEMI>& CreteVraie::coefficients (int p)
-{
-    return filtres()[(size_t)p];
-}
-
 CreteVraie::CreteVraie (int canaux)
     : voies ((size_t)canaux)
     , points ((size_t)(F * MORCEAU))

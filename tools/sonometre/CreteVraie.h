@@ -5,12 +5,13 @@
 // Kaiser window), then each local maximum that could be the largest refined
 // by the parabola through it and its two oversampled neighbours. Four points a
 // sample can miss a peak between them by up to 0.17 dB at a quarter of the
-// sample rate; the parabola takes that error below 0.01 dB. The signal is
-// taken as silence before its first sample and after its last.
+// sample rate; with the parabola a long sine there reads within 0.005 dB of
+// its amplitude whatever its phase (0.05 dB at 0.45 of the rate). The signal
+// is taken as silence before its first sample and after its last.
 //
-// Standard C++ only. The interpolation runs on plain float arrays in a form
-// the compiler vectorises, compiled for AVX2 with FMA beside the baseline on
-// x86-64 and chosen at run time.
+// Standard C++ only. The interpolation runs on vectors of the compiler's
+// vector extension, compiled for AVX-512, for AVX2 with FMA and for the
+// baseline on x86-64 and chosen at run time (Variantes.h).
 
 #include <array>
 #include <vector>
@@ -31,10 +32,6 @@ public:
     // Largest magnitude over every channel, linear (0 for silence), the
     // interpolation completed past the last sample as if silence followed.
     double crete() const;
-
-    // The interpolation filter of phase p (1 to FACTEUR - 1): the point p/FACTEUR
-    // of a sample after sample i is the sum over t of coefficients (p)[t] * x[i - DEMI + 1 + t].
-    static const std::array<float, 2 * DEMI>& coefficients (int p);
 
 private:
     static constexpr int HISTOIRE = 2 * DEMI - 1; // samples kept from one call to the next
