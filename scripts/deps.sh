@@ -3,7 +3,8 @@
 # root). Only what is missing is installed.
 #   deps.sh           what building and running the plug-ins and the tools need (./run.sh)
 #   deps.sh --tests   also the test and fuzz tool-chain (./test.sh)
-#   deps.sh --bench   also what the side-by-side benchmark against peer compressors needs
+#   deps.sh --bench   also what the side-by-side benchmarks against peer compressors and
+#                     command-line tools need
 #   deps.sh --arm64   also the 64-bit ARM cross compiler, the arm64 libraries of the
 #                     engine's tests, the plug-in and the renderer, and qemu to run
 #                     them (test.sh --arm64)
@@ -15,14 +16,16 @@ paquets=(
     libxcomposite-dev libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev libhwy-dev rapidjson-dev
     fonts-dejavu-core
-    libsndfile1-dev libebur128-dev
+    libsndfile1-dev
 )
-# The tests: GoogleTest and Google Benchmark, real hosts (jalv on a JACK dummy
+# The tests: GoogleTest and Google Benchmark, libebur128 (the reference the
+# renderer's loudness meter is checked against), real hosts (jalv on a JACK dummy
 # server), a virtual display and what looks at it, the scripts' Python, clang
 # for the fuzzers, qemu-user (qemu-x86_64-static runs the engine's tests as
 # older x86-64 processors).
 paquets_tests=(
     libgtest-dev libgmock-dev libbenchmark-dev qemu-user-static
+    libebur128-dev
     lv2-dev lilv-utils liblilv-dev jalv jackd2
     xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick xdotool
     python3 python3-fonttools python3-numpy python3-pil
@@ -52,10 +55,12 @@ if [ "$arm64" = 1 ]; then
         paquets+=("$p:arm64")
     done
 fi
-# `deps.sh --bench`: also the peer LV2 compressors and the tools of the side-by-side benchmark.
+# `deps.sh --bench`: also the peer LV2 compressors and the tools of the side-by-side benchmarks
+# (bench/peers, and bench/outils: ffmpeg and sox against corvelle-render).
 if [ "$bench" = 1 ]; then
     paquets+=(lsp-plugins-lv2 zam-plugins calf-plugins x42-plugins ardour-lv2-plugins invada-studio-plugins-lv2 swh-lv2
-              hyperfine sox valgrind lilv-utils liblilv-dev lv2-dev libsndfile1-dev pkg-config)
+              hyperfine sox valgrind lilv-utils liblilv-dev lv2-dev libsndfile1-dev pkg-config
+              ffmpeg time)
 fi
 manquants=()
 for p in "${paquets[@]}"; do

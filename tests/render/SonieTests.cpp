@@ -1,8 +1,8 @@
 // The loudness figures of the summary against calibrated tones whose values
 // are known: a 1 kHz sine at -23 dBFS on both channels reads -23 LUFS, the same
 // sine alone in a mono file 3 dB less (one channel, not two), and 20 s at -20
-// then 20 s at -30 dBFS a loudness range of 10 LU. The meter keeps a histogram
-// of 0.1 LU bins, so the figures may stray by 0.05 LU from the exact ones.
+// then 20 s at -30 dBFS a loudness range of 10 LU. The meter itself is held to
+// libebur128 in SonometreTests.cpp.
 
 #include "Outils.h"
 #include "support/Support.h"

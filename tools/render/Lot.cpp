@@ -38,7 +38,7 @@ namespace
     // The command line of a single render of one file with the batch's settings.
     // Names and texts go as the bytes they were given as.
     std::vector<std::string> argumentsEnfant (const Options& o, const juce::File& entree, const juce::File& sortie,
-                                              bool progression)
+                                              bool progression, bool unSeulFil)
     {
         std::vector<std::string> a{"corvelle-render"};
         for (const auto& r : o.reglages)
@@ -58,6 +58,8 @@ namespace
             a.push_back ("--quiet");
         if (progression)
             a.insert (a.end(), {"--progress-fd", "3"});
+        if (unSeulFil)
+            a.push_back ("--single-thread");
         a.insert (a.end(), {"--", octets (entree), octets (sortie)});
         return a;
     }
@@ -211,6 +213,8 @@ int executerLot (const Options& options, const juce::StringArray&)
     Barre affichage (barre, (int)options.entrees.size());
 
     std::vector<Tache> taches (options.entrees.size());
+    // Several renders at once fill the cores by themselves: each keeps to one thread.
+    const bool unSeulFil = std::min (taches.size(), (size_t)paralleles) > 1;
     size_t suivante = 0;
     int enCours = 0, finies = 0, echecs = 0, imprimes = 0;
     std::vector<size_t> actives;
@@ -220,7 +224,7 @@ int executerLot (const Options& options, const juce::StringArray&)
         {
             auto& t = taches[suivante];
             t.entree = options.entrees[suivante];
-            lancer (t, argumentsEnfant (options, t.entree, sortieDuLot (options, t.entree), barre), barre);
+            lancer (t, argumentsEnfant (options, t.entree, sortieDuLot (options, t.entree), barre, unSeulFil), barre);
             actives.push_back (suivante++);
             ++enCours;
         }

@@ -105,6 +105,8 @@ Options analyserOptions (const juce::StringArray& arguments)
             if (o.fdProgression < 3)
                 refuser ("--progress-fd must name a descriptor above 2");
         }
+        else if (nom == "--single-thread") // a batch's own: its children share the cores already
+            sansValeur(), o.unSeulFil = true;
         else if (nom == "--auto")
             sansValeur(), o.autoReglage = true;
         else if (nom == "--track")

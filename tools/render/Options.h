@@ -34,6 +34,8 @@ struct Options
     bool flac = false;                       // --format flac
     // Internal: the descriptor a batch's child reports its progress on.
     int fdProgression = -1;
+    // Internal: everything on one thread (a batch running several renders at once).
+    bool unSeulFil = false;
 };
 
 inline constexpr int BLOC_MAX = 65536;

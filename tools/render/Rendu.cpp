@@ -22,7 +22,6 @@ juce::int64 rendre (CorvelleProcessor& processeur, outils::LecteurAudio& lecteur
 {
     // About 16k frames a piece, whole blocks only: the blocks fall where they
     // would if the whole file were in memory.
-    constexpr int FRAMES_MORCEAU = 16384;
     const int morceau = bloc * std::max (1, FRAMES_MORCEAU / bloc);
     const int canaux = lecteur.canaux();
     juce::AudioBuffer<float> audio (canaux, morceau);

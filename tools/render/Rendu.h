@@ -26,6 +26,9 @@ struct Etapes
     Morceau sortie; // the same piece once processed
 };
 
+// Frames in a piece (rounded down to whole blocks, one block at least).
+inline constexpr int FRAMES_MORCEAU = 16384;
+
 // Reads the file from the reader's position to its end and runs processBlock
 // on it in place, in blocks of `bloc` frames (the last one shorter), each handed
 // over as a buffer of exactly its length; pieces hold a whole number of blocks.

@@ -5,6 +5,7 @@
 #include "Courbe.h"
 #include "EcrivainAudio.h"
 #include "Erreur.h"
+#include "FilAval.h"
 #include "FichierSortie.h"
 #include "LecteurAudio.h"
 #include "Noms.h"
@@ -13,6 +14,7 @@
 #include "Rendu.h"
 #include "Sonie.h"
 
+#include <chrono>
 #include <iostream>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ using outils::FichierSortie;
 
 Resume rendreFichier (const Options& options)
 {
+    const auto debut = std::chrono::steady_clock::now();
     const auto format = formatSortie (options.sortie, options.bitsDonnes ? options.bits : 0);
     const bool flac = format == outils::FormatSortie::flac;
     const int bits = flac && ! options.bitsDonnes ? 24 : options.bits;
@@ -93,10 +96,18 @@ Resume rendreFichier (const Options& options)
         const auto prevu = lecteur->prevues().value_or (0);
         Progression progression (! options.silencieux, prevu, (double)prevu / frequence, options.fdProgression);
         Etapes etapes;
+        // The input is measured on a thread of its own, the output (measured,
+        // encoded and written) on another, while the processor goes on with
+        // the next piece.
+        FilAval amont (nbCanaux, FRAMES_MORCEAU + options.bloc, ! options.unSeulFil,
+                       [&] (const juce::AudioBuffer<float>& audio, int n)
+                       {
+                           niveauxEntree.ajouter (audio, n);
+                           sonieEntree.ajouter (audio, n);
+                       });
         etapes.entree = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64 debut)
         {
-            niveauxEntree.ajouter (audio, n);
-            sonieEntree.ajouter (audio, n);
+            amont.confier (audio, n);
             if (trace)
                 trace->entree (audio, n, debut);
         };
@@ -109,17 +120,21 @@ Resume rendreFichier (const Options& options)
             progression.avancer (debut + longueur);
             return true;
         };
-        etapes.sortie = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64)
-        {
-            niveauxSortie.ajouter (audio, n);
-            sonieSortie.ajouter (audio, n);
-            if (! ecrivain.ecrire (audio, 0, n))
-            {
-                sortie.terminer(); // reports the system's reason
-                throw Erreur (("output " + outils::cite (options.sortie) + " could not be written").toStdString());
-            }
-        };
+        FilAval aval (nbCanaux, FRAMES_MORCEAU + options.bloc, ! options.unSeulFil,
+                      [&] (const juce::AudioBuffer<float>& audio, int n)
+                      {
+                          niveauxSortie.ajouter (audio, n);
+                          sonieSortie.ajouter (audio, n);
+                          if (! ecrivain.ecrire (audio, 0, n))
+                          {
+                              sortie.terminer(); // reports the system's reason
+                              throw Erreur (("output " + outils::cite (options.sortie) + " could not be written").toStdString());
+                          }
+                      });
+        etapes.sortie = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64) { aval.confier (audio, n); };
         total = rendre (*processeur, *lecteur, options.bloc, etapes);
+        amont.terminer();
+        aval.terminer();
     }
     ecrivain.finir();
     sortie.terminer();
@@ -169,6 +184,8 @@ Resume rendreFichier (const Options& options)
     resume.reductionMoyenneDb = reduction.moyenneDb();
     resume.reglages = reglagesEffectifs (*processeur);
     resume.autoReglage = resultatAuto;
+    const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
+    resume.vitesse = resume.dureeS() / std::max (duree.count(), 1.0e-6);
     return resume;
 }
 } // namespace corvelle::rendu

@@ -69,6 +69,8 @@ juce::String texteResume (const Resume& r)
         t << "  " << reglage.nom.paddedRight (' ', 14) << reglage.texte << "\n";
     if (r.autoReglage)
         t << "Auto             " << r.autoReglage->message << "\n";
+    t << "Speed            " << juce::String (r.vitesse, 1) << juce::String (juce::CharPointer_UTF8 ("\xc3\x97"))
+      << " real time\n";
     return t;
 }
 
@@ -94,6 +96,7 @@ juce::String jsonResume (const Resume& r)
         {"loudness", objet ({{"input", objetSonie (r.sonieEntree)}, {"output", objetSonie (r.sonieSortie)}})},
         {"gainReduction", objet ({{"maxDb", r.reductionMaxDb}, {"meanDb", r.reductionMoyenneDb}})},
         {"settings", juce::var (reglages)},
+        {"speed", r.vitesse},
     });
     if (r.courbe.isNotEmpty())
         tout.getDynamicObject()->setProperty ("plot", r.courbe);

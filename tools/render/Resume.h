@@ -27,6 +27,7 @@ struct Resume
     std::vector<ReglageEffectif> reglages;
     std::optional<ResultatAuto> autoReglage; // with --auto
     juce::StringArray avertissements;        // an input shorter than its header says
+    double vitesse = 0.0;                    // seconds of audio rendered per second of the render (x real time)
 
     double dureeS() const noexcept { return frequence > 0.0 ? (double)echantillons / frequence : 0.0; }
 };

@@ -1,13 +1,19 @@
 #pragma once
 
-// Loudness of a render's input or output, gathered piece by piece with
-// libebur128: integrated loudness, loudness range and true peak. A mono file
-// is measured as the single channel it is, not as two. The meter keeps a
-// histogram of its blocks, so its memory does not grow with the file.
+// Loudness of a render's input or output, gathered piece by piece by the
+// project's meter (tools/sonometre): integrated loudness, loudness range and
+// true peak. A mono file is measured as the single channel it is, not as two.
+// The meter keeps histograms of its blocks, so its memory does not grow with
+// the file.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <vector>
+#include <memory>
+
+namespace corvelle::sonometre
+{
+class Sonometre;
+}
 
 namespace corvelle::rendu
 {
@@ -25,7 +31,7 @@ struct Sonie
 class MesureSonie
 {
 public:
-    MesureSonie (int canaux, double frequence); // measures nothing if the meter cannot be made at this rate
+    MesureSonie (int canaux, double frequence); // measures nothing below FREQUENCE_MIN_SONIE
     ~MesureSonie();
     MesureSonie (const MesureSonie&) = delete;
     MesureSonie& operator= (const MesureSonie&) = delete;
@@ -35,8 +41,7 @@ public:
     Sonie resultat() const;
 
 private:
-    void* etat = nullptr; // the meter's ebur128_state
+    std::unique_ptr<sonometre::Sonometre> compteur; // none below FREQUENCE_MIN_SONIE
     int nbCanaux;
-    std::vector<float> entrelace;
 };
 } // namespace corvelle::rendu

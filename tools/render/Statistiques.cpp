@@ -15,13 +15,17 @@ void MesureNiveaux::ajouter (const juce::AudioBuffer<float>& audio, int n)
     for (int c = 0; c < std::min (audio.getNumChannels(), 2); ++c)
     {
         const float* x = audio.getReadPointer (c);
-        double somme = carres[(size_t)c];
+        // Sums and maxima in separate lanes, so that the loop runs on vectors.
+        double somme = 0.0;
+        float plus = 0.0f;
+#pragma omp simd reduction(+ : somme) reduction(max : plus)
         for (int i = 0; i < n; ++i)
         {
-            crete = std::max (crete, (double)std::abs (x[i]));
+            plus = std::max (plus, std::abs (x[i]));
             somme += (double)x[i] * x[i];
         }
-        carres[(size_t)c] = somme;
+        crete = std::max (crete, (double)plus);
+        carres[(size_t)c] += somme;
         valeurs += n;
     }
 }
