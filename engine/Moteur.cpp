@@ -21,12 +21,6 @@ namespace
     // Smoothed values snap to their target once closer than these.
     constexpr double TOL_SEUIL = 1e-5, TOL_PENTE = 1e-7, TOL_GENOU = 1e-5, TOL_MAKEUP = 1e-5, TOL_MIX = 1e-7;
 
-    // Follows a one-pole: y moves toward x with coefficient c.
-    inline double suivre (double y, double x, double c) noexcept
-    {
-        return x + (y - x) * c;
-    }
-
     // Carries a gain reduction G across a change of curve: G is turned back into the
     // level above the old threshold that produced it, shifted to the new threshold
     // and put through the new curve.

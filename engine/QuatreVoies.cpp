@@ -191,7 +191,10 @@ void suiteDe (const double* filtreG, const double* filtreD, float* gauche, float
 // retire.
 template <class VL> CORVELLE_EN_LIGNE inline typename VL::V ensemble (const typename Voies1::V* r) noexcept
 {
-#if HWY_MAX_BYTES >= 16
+#if CORVELLE_VOIES_SSE2
+    // The baseline's own SSE2 lanes (Highway's fallback may still hold 16 bytes).
+    return typename VL::V{_mm_unpacklo_pd (r[0], r[1]), _mm_unpacklo_pd (r[2], r[3])};
+#elif HWY_MAX_BYTES >= 16
     const hn::FixedTag<double, 2> d2;
     const auto r01 = hn::Combine (d2, r[1], r[0]), r23 = hn::Combine (d2, r[3], r[2]);
     if constexpr (VL::N == 8)
@@ -210,8 +213,6 @@ template <class VL> CORVELLE_EN_LIGNE inline typename VL::V ensemble (const type
         return typename VL::V{r01, r23};
 #endif
     }
-#elif CORVELLE_VOIES_SSE2
-    return typename VL::V{_mm_unpacklo_pd (r[0], r[1]), _mm_unpacklo_pd (r[2], r[3])};
 #else
     return typename VL::V{{r[0], r[1]}, {r[2], r[3]}};
 #endif
