@@ -234,8 +234,10 @@ template <bool Auto> int Moteur::boucleLissage (float* gauche, float* droite, in
     constexpr int TRANCHE = 64;
     const Courbe cible = target;
     const PasseHaut f = hpfIndex >= 0 ? hpf[hpfIndex] : PasseHaut{};
-    EnveloppesDe<O, Auto, true> env{O::val (grPeak), O::val (grSlow), O::val (grAuto),           O::val (grOut),
-                                    O::val (R),      O::val (A),      O::val (autoSlowRiseCoef), O::val (autoSlowFallCoef)};
+    // The envelopes' loop carries them across every change of curve too: short of
+    // execution slots rather than waiting on its chain, it takes the maximum.
+    EnveloppesDe<O, Auto, false> env{O::val (grPeak), O::val (grSlow), O::val (grAuto),           O::val (grOut),
+                                     O::val (R),      O::val (A),      O::val (autoSlowRiseCoef), O::val (autoSlowFallCoef)};
 
     // courbes[j + 1] is the curve of the slice's sample j, courbes[0] the one before it.
     Courbe courbes[TRANCHE + 1];
