@@ -97,27 +97,47 @@ template <class O> struct CourbeDe
     CORVELLE_EN_LIGNE static W enDb (W ln) noexcept { return O::fois (ln, O::val (DB_PAR_NEPER)); }
 
     // Target gain reduction of levels in dB (-inf gives 0).
-    CORVELLE_EN_LIGNE W reduction (W niveauDb) const noexcept { return dessus (O::moins (niveauDb, seuilDb)); }
+    template <bool Sauts = false> CORVELLE_EN_LIGNE W reduction (W niveauDb) const noexcept
+    {
+        return dessus<Sauts> (O::moins (niveauDb, seuilDb));
+    }
 
     // Target gain reduction of levels x dB above the threshold: 0 below the
     // knee, slope·x above it, the quadratic between, at most PLAFOND_DB (also
-    // for NaN).
-    CORVELLE_EN_LIGNE W dessus (W x) const noexcept
+    // for NaN). Sauts: when every lane is below the knee, or every lane above
+    // it, a branch skips the work whose result is then known (the same doubles,
+    // for loops that wait on this result and can predict the branch).
+    template <bool Sauts = false> CORVELLE_EN_LIGNE W dessus (W x) const noexcept
     {
         const W deuxX = O::fois (O::val (2.0), x);
+        const W sousGenou = O::plusPetitOuEgal (deuxX, moinsGenou);
+        const W dessusGenou = O::plusGrandOuEgal (deuxX, genou);
+        if constexpr (Sauts)
+        {
+            if (O::toutes (sousGenou))
+                return O::val (0.0);
+            if (O::toutes (dessusGenou))
+                return O::mini (O::fois (pente, x), O::val (PLAFOND_DB));
+        }
         const W y = O::plus (x, demiGenou);
         const W dansGenou = O::divise (O::fois (O::fois (pente, y), y), deuxGenoux);
-        W e = vec::choisir<O> (O::plusGrandOuEgal (deuxX, genou), O::fois (pente, x), dansGenou);
-        e = O::etNon (O::plusPetitOuEgal (deuxX, moinsGenou), e);
+        W e = vec::choisir<O> (dessusGenou, O::fois (pente, x), dansGenou);
+        e = O::etNon (sousGenou, e);
         return O::mini (e, O::val (PLAFOND_DB));
     }
 
     // Target gain reduction of detector levels (linear, >= 0): the curve of the
     // level in dB, 0 at or below -60 dBFS and for NaN. Bibliotheque takes the C
-    // library's logarithm instead of the engine's own (the engine's glide).
-    template <bool Bibliotheque = false> CORVELLE_EN_LIGNE W cible (W niveau) const noexcept
+    // library's logarithm instead of the engine's own (the engine's glide);
+    // Sauts as for dessus, and levels all at or below -60 dBFS skip the
+    // logarithm.
+    template <bool Bibliotheque = false, bool Sauts = false> CORVELLE_EN_LIGNE W cible (W niveau) const noexcept
     {
-        return O::et (O::plusGrand (niveau, O::val (SEUIL_DETECTION)), reduction (enDb (logarithme<Bibliotheque> (niveau))));
+        if constexpr (Sauts)
+            if (O::toutes (O::pasPlusGrand (niveau, O::val (SEUIL_DETECTION))))
+                return O::val (0.0);
+        return O::et (O::plusGrand (niveau, O::val (SEUIL_DETECTION)),
+                      reduction<Sauts> (enDb (logarithme<Bibliotheque> (niveau))));
     }
 
     // Detector levels in dB, -inf at or below -60 dBFS and for NaN: what the

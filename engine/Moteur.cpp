@@ -31,7 +31,7 @@ namespace
         const double s = avant.slope, K = avant.kneeDb;
         double x = G >= s * K * 0.5 ? G / s : std::sqrt (2.0 * K * G / s) - K * 0.5;
         x += avant.thresholdDb - apres.thresholdDb;
-        return Un::premier (CourbeDe<Un> (apres.thresholdDb, apres.slope, apres.kneeDb).dessus (Un::val (x)));
+        return Un::premier (CourbeDe<Un> (apres.thresholdDb, apres.slope, apres.kneeDb).dessus<true> (Un::val (x)));
     }
 
     // One smoothing step of a value; returns true once it sits on its target.
@@ -217,52 +217,83 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
     creteEntree = (float)crete;
 }
 
+// The glide, in slices of up to TRANCHE samples, each in four stages so that
+// the library's logarithm and exponential are called from loops that keep
+// little in registers and the envelopes' loop calls nothing: the settings'
+// steps, the detector levels and their target reductions, the envelopes, the
+// output. Each sample gets the same operations as in one loop.
 template <bool Auto> int Moteur::boucleLissage (float* gauche, float* droite, int n, double A, double R, bool ecrire) noexcept
 {
     using O = Un;
-    Courbe& cur = current;
+    constexpr int TRANCHE = 64;
     const Courbe cible = target;
     const PasseHaut f = hpfIndex >= 0 ? hpf[hpfIndex] : PasseHaut{};
-    EnveloppesDe<O, Auto, true> env{O::val (grPeak), O::val (grSlow), O::val (grAuto),           O::val (grOut),
-                                    O::val (R),      O::val (A),      O::val (autoSlowRiseCoef), O::val (autoSlowFallCoef)};
+    // The envelopes' loop carries them across every change of curve too: short of
+    // execution slots rather than waiting on its chain, it takes the maximum.
+    EnveloppesDe<O, Auto, false> env{O::val (grPeak), O::val (grSlow), O::val (grAuto),           O::val (grOut),
+                                     O::val (R),      O::val (A),      O::val (autoSlowRiseCoef), O::val (autoSlowFallCoef)};
+
+    // courbes[j + 1] is the curve of the slice's sample j, courbes[0] the one before it.
+    Courbe courbes[TRANCHE + 1];
+    double cibles[TRANCHE], sorties[TRANCHE];
 
     int i = 0;
     while (i < n && smoothing)
     {
-        const Courbe avant = cur;
-        bool arrive = lisser (cur.thresholdDb, cible.thresholdDb, smoothingCoef, TOL_SEUIL);
-        arrive &= lisser (cur.slope, cible.slope, smoothingCoef, TOL_PENTE);
-        arrive &= lisser (cur.kneeDb, cible.kneeDb, smoothingCoef, TOL_GENOU);
-        arrive &= lisser (cur.makeUpDb, cible.makeUpDb, smoothingCoef, TOL_MAKEUP);
-        arrive &= lisser (cur.mix, cible.mix, smoothingCoef, TOL_MIX);
-        if (cur.thresholdDb != avant.thresholdDb || cur.slope != avant.slope || cur.kneeDb != avant.kneeDb)
+        // The settings' steps, until they arrive.
+        const int reste = std::min (TRANCHE, n - i);
+        courbes[0] = current;
+        int m = 0;
+        while (m < reste && smoothing)
         {
-            env.gp = O::val (reexprimer (O::premier (env.gp), avant, cur));
-            env.gs = O::val (reexprimer (O::premier (env.gs), avant, cur));
-            env.ga = O::val (reexprimer (O::premier (env.ga), avant, cur));
+            Courbe cur = courbes[m];
+            bool arrive = lisser (cur.thresholdDb, cible.thresholdDb, smoothingCoef, TOL_SEUIL);
+            arrive &= lisser (cur.slope, cible.slope, smoothingCoef, TOL_PENTE);
+            arrive &= lisser (cur.kneeDb, cible.kneeDb, smoothingCoef, TOL_GENOU);
+            arrive &= lisser (cur.makeUpDb, cible.makeUpDb, smoothingCoef, TOL_MAKEUP);
+            arrive &= lisser (cur.mix, cible.mix, smoothingCoef, TOL_MIX);
+            courbes[++m] = cur;
+            smoothing = ! arrive;
         }
-        smoothing = ! arrive;
+        current = courbes[m];
 
-        // Detector level: the louder channel, after its filter when one is on.
-        const double xg = gauche[i];
-        const double xd = droite != nullptr ? (double)droite[i] : 0.0;
-        const O::V hg = O::val (hpfIndex >= 0 ? f (xg, ic1[0], ic2[0]) : xg);
-        const O::V niveau =
-            droite != nullptr ? niveauDe<O> (hg, O::val (hpfIndex >= 0 ? f (xd, ic1[1], ic2[1]) : xd)) : niveauDe<O> (hg);
+        // Detector level: the louder channel, after its filter when one is on;
+        // its target reduction through the C library's logarithm.
+        for (int j = 0; j < m; ++j)
+        {
+            const double xg = gauche[i + j];
+            const double xd = droite != nullptr ? (double)droite[i + j] : 0.0;
+            const O::V hg = O::val (hpfIndex >= 0 ? f (xg, ic1[0], ic2[0]) : xg);
+            const O::V niveau =
+                droite != nullptr ? niveauDe<O> (hg, O::val (hpfIndex >= 0 ? f (xd, ic1[1], ic2[1]) : xd)) : niveauDe<O> (hg);
+            const Courbe& cur = courbes[j + 1];
+            cibles[j] = O::premier (CourbeDe<O> (cur.thresholdDb, cur.slope, cur.kneeDb).cible<true, true> (niveau));
+        }
 
-        // Static curve, envelopes, attack smoothing, with the C library's
-        // logarithm and exponential.
-        const O::V e = CourbeDe<O> (cur.thresholdDb, cur.slope, cur.kneeDb).cible<true> (niveau);
-        const O::V go = env.pas (e);
+        // The envelopes, carried across each change of curve, and the attack smoothing.
+        for (int j = 0; j < m; ++j)
+        {
+            const Courbe &avant = courbes[j], &cur = courbes[j + 1];
+            if (cur.thresholdDb != avant.thresholdDb || cur.slope != avant.slope || cur.kneeDb != avant.kneeDb)
+            {
+                env.gp = O::val (reexprimer (O::premier (env.gp), avant, cur));
+                env.gs = O::val (reexprimer (O::premier (env.gs), avant, cur));
+                env.ga = O::val (reexprimer (O::premier (env.ga), avant, cur));
+            }
+            sorties[j] = O::premier (env.pas (O::val (cibles[j])));
+        }
 
+        // The output gain, through the C library's exponential.
         if (ecrire)
-        {
-            const double gain = O::premier (GainDe<O> (cur.makeUpDb, cur.mix).operator()<true> (go));
-            gauche[i] = (float)(xg * gain);
-            if (droite != nullptr)
-                droite[i] = (float)(xd * gain);
-        }
-        ++i;
+            for (int j = 0; j < m; ++j)
+            {
+                const Courbe& cur = courbes[j + 1];
+                const double gain = O::premier (GainDe<O> (cur.makeUpDb, cur.mix).operator()<true> (O::val (sorties[j])));
+                gauche[i + j] = (float)((double)gauche[i + j] * gain);
+                if (droite != nullptr)
+                    droite[i + j] = (float)((double)droite[i + j] * gain);
+            }
+        i += m;
     }
 
     grPeak = O::premier (env.gp);

@@ -111,6 +111,11 @@ template <size_t Largeur> struct VoiesHwy
     {
         return hn::VecFromMask (D(), hn::Not (hn::Gt (a, b)));
     }
+    // Whether every lane of a mask is set.
+    CORVELLE_EN_LIGNE static bool toutes (V masque) noexcept
+    {
+        return hn::AllTrue (D(), hn::MaskFromVec (masque));
+    }
 
     // 64-bit integer lanes over the same bits.
     CORVELLE_EN_LIGNE static I bits (V x) noexcept
@@ -220,6 +225,10 @@ template <class O> struct Paire
     CORVELLE_PAR_MOITIE (plusGrandOuEgal, V)
     CORVELLE_PAR_MOITIE (plusPetitOuEgal, V)
     CORVELLE_PAR_MOITIE (pasPlusGrand, V)
+    CORVELLE_EN_LIGNE static bool toutes (V m) noexcept
+    {
+        return O::toutes (m.bas) && O::toutes (m.haut);
+    }
     CORVELLE_PAR_MOITIE (plusEntier, I)
     CORVELLE_PAR_MOITIE (etEntier, I)
     CORVELLE_PAR_MOITIE (ouEntier, I)
@@ -304,6 +313,11 @@ template <int Largeur> struct VoiesSse2
     CORVELLE_EN_LIGNE static V plusGrandOuEgal (V a, V b) noexcept { return _mm_cmpge_pd (a, b); }
     CORVELLE_EN_LIGNE static V plusPetitOuEgal (V a, V b) noexcept { return _mm_cmple_pd (a, b); }
     CORVELLE_EN_LIGNE static V pasPlusGrand (V a, V b) noexcept { return _mm_cmpngt_pd (a, b); } // true for NaN
+    // Whether every lane of a mask is set.
+    CORVELLE_EN_LIGNE static bool toutes (V masque) noexcept
+    {
+        return (_mm_movemask_pd (masque) & ((1 << N) - 1)) == (1 << N) - 1;
+    }
 
     // 64-bit integer lanes over the same bits.
     CORVELLE_EN_LIGNE static I bits (V x) noexcept { return _mm_castpd_si128 (x); }

@@ -423,6 +423,74 @@ TEST (Moteur, AccordAvecLeMoteurSimple)
     corvelle::interne::quatreVoies::imposerJeu (0);
 }
 
+// Glides that end inside a block, with and without the side-chain filter, mono
+// and stereo, AUTO or not: the samples and the meter as the plain engine's, bit
+// for bit, including the blocks after the glide (whose filter and envelopes
+// carry on from where the glide left them). Settings change seldom enough here
+// for each glide to end; the test checks that many did, inside a block.
+TEST (Moteur, FinDeGlissementAccordAvecLeMoteurSimple)
+{
+    struct Cas
+    {
+        int canaux;
+        float filtreHz, releaseS;
+    };
+    const Cas cas[] = {{2, 90.0f, 0.0f}, {1, 150.0f, 0.3f}, {2, 0.0f, 0.3f}, {1, 0.0f, 0.0f}};
+    for (const int64_t jeu : jeux())
+    {
+        ASSERT_TRUE (corvelle::interne::quatreVoies::imposerJeu (jeu));
+        SCOPED_TRACE (hwy::TargetName (jeu));
+        for (const Cas& c : cas)
+        {
+            SCOPED_TRACE (c.filtreHz);
+            SCOPED_TRACE (c.canaux);
+            std::mt19937 gen (11);
+            std::uniform_real_distribution<float> u (0.0f, 1.0f);
+            Moteur m;
+            m.preparer (FS, 512, c.canaux);
+            corvelle::test::MoteurSimple ref;
+            ref.preparer (FS);
+            Reglages r = bus (-20.0f);
+            r.attackMs = 3.0f;
+            r.releaseS = c.releaseS;
+            r.scHpfHz = c.filtreHz;
+            int finsDansUnBloc = 0;
+            double phase = 0;
+            for (int bloc = 0; bloc < 400; ++bloc)
+            {
+                if (bloc % 40 == 10)
+                {
+                    r.thresholdDb = -30.0f + 30.0f * u (gen);
+                    r.ratio = u (gen) < 0.5f ? 2.0f : 10.0f;
+                    r.makeUpDb = 6.0f * u (gen);
+                    r.mixPct = 50.0f + 50.0f * u (gen);
+                }
+                const int n = 1 + (int)(u (gen) * 300);
+                const float niveau = std::pow (10.0f, (-40 + 40 * u (gen)) / 20);
+                std::vector<float> a ((size_t)n), b ((size_t)n);
+                for (int i = 0; i < n; ++i)
+                {
+                    phase += 2 * M_PI * 70 / FS;
+                    a[(size_t)i] = niveau * (float)std::sin (phase) + niveau * 0.3f * (u (gen) - 0.5f);
+                    b[(size_t)i] = 0.7f * niveau * (float)std::sin (phase * 1.5);
+                }
+                auto a2 = a, b2 = b;
+                float* p1[2] = {a.data(), b.data()};
+                float* p2[2] = {a2.data(), b2.data()};
+                const bool glissait = m.lisseEnCours() || bloc % 40 == 10;
+                m.traiter (p1, c.canaux, n, r);
+                ref.traiter (p2, c.canaux, n, r);
+                finsDansUnBloc += glissait && ! m.lisseEnCours() && n > 1;
+                ASSERT_EQ (m.reductionDb.load(), ref.reduction) << "bloc " << bloc;
+                ASSERT_EQ (0, std::memcmp (a.data(), a2.data(), sizeof (float) * (size_t)n)) << "bloc " << bloc;
+                ASSERT_EQ (0, std::memcmp (b.data(), b2.data(), sizeof (float) * (size_t)n)) << "bloc " << bloc;
+            }
+            EXPECT_GE (finsDansUnBloc, 8);
+        }
+    }
+    corvelle::interne::quatreVoies::imposerJeu (0);
+}
+
 // The engine's own logarithm and exponential against the library's over the
 // detector's and the gain's ranges and near 1 where ln is smallest.
 TEST (Vecteurs, LogarithmeEtExponentielle)
