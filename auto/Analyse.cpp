@@ -316,11 +316,12 @@ tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::Audi
     auto choisis = Simulation::reglages (batterie);
     choisis.thresholdDb = (float)seuil;
     choisis.makeUpDb = (float)makeUp;
-    for (const auto* id : {"threshold", "ratio", "attack", "release", "scHpf", "mix", "makeUp"})
-    {
-        const auto& f = *corvelle::trouverFait (id);
-        resultat.consignes.emplace_back (id, corvelle::brutDepuis (f, choisis));
-    }
+    // Named through the compile-time lookup: an unknown ID does not build.
+    static constexpr std::array<const corvelle::Fait*, 7> ORDRE{
+        &corvelle::fait ("threshold"), &corvelle::fait ("ratio"), &corvelle::fait ("attack"), &corvelle::fait ("release"),
+        &corvelle::fait ("scHpf"),     &corvelle::fait ("mix"),   &corvelle::fait ("makeUp")};
+    for (const auto* f : ORDRE)
+        resultat.consignes.emplace_back (f->id, corvelle::brutDepuis (*f, choisis));
     resultat.texte = tormise::autoreglage::texteResume (nomPiste, seuil, reduction, makeUp);
     return resultat;
 }
