@@ -11,6 +11,7 @@
 #include "Statut.h"
 #include "processor/Faits.h"
 
+#include <array>
 #include <cmath>
 
 using corvelle::utf8;
@@ -31,29 +32,20 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
     , bulles (&contenu, 500)
     , suivi ([this] (bool sombre) { appliquerTheme (sombre); })
 {
-    using Repere = Bouton::Repere;
+    // The knobs, their engraved names and marks from the parameters' facts: a
+    // choice's marks are its entries, at their indices, and it moves in steps.
     auto& arbre = processeur.parametres;
-
-    boutonThreshold = std::make_unique<Bouton> (
-        arbre, "threshold", "THRESHOLD", std::vector<Repere>{{-30, "-30"}, {-20, "-20"}, {-10, "-10"}, {0, "0"}, {6, "+6"}},
-        lecture ("threshold"));
-    boutonRatio =
-        std::make_unique<Bouton> (arbre, "ratio", "RATIO", std::vector<Repere>{{0, "2"}, {1, "4"}, {2, "10"}}, lecture ("ratio"));
-    boutonAttack = std::make_unique<Bouton> (arbre, "attack", "ATTACK",
-                                             std::vector<Repere>{{0, ".1"}, {1, ".3"}, {2, "1"}, {3, "3"}, {4, "10"}, {5, "30"}},
-                                             lecture ("attack"));
-    boutonRelease = std::make_unique<Bouton> (arbre, "release", "RELEASE",
-                                              std::vector<Repere>{{0, ".1"}, {1, ".3"}, {2, ".6"}, {3, "1.2"}, {4, "AUTO"}},
-                                              lecture ("release"));
-    boutonMakeUp = std::make_unique<Bouton> (arbre, "makeUp", "MAKE-UP",
-                                             std::vector<Repere>{{0, "0"}, {5, "5"}, {10, "10"}, {15, "15"}, {20, "20"}},
-                                             lecture ("makeUp"));
-    boutonMix = std::make_unique<Bouton> (arbre, "mix", "MIX", std::vector<Repere>{{0, "DRY"}, {50, "50"}, {100, "WET"}},
-                                          lecture ("mix"));
-    boutonScHpf = std::make_unique<Bouton> (arbre, "scHpf", "SC HPF",
-                                            std::vector<Repere>{{0, "OFF"}, {1, "60"}, {2, "90"}, {3, "150"}}, lecture ("scHpf"));
-    for (auto* b : {boutonRatio.get(), boutonAttack.get(), boutonRelease.get(), boutonScHpf.get()})
-        b->crante = true;
+    const std::array<std::unique_ptr<Bouton>*, 7> membres{&boutonThreshold, &boutonRatio, &boutonAttack, &boutonRelease,
+                                                          &boutonMakeUp,    &boutonMix,   &boutonScHpf};
+    for (size_t i = 0; i < corvelle::FAITS.size(); ++i)
+    {
+        const auto& f = corvelle::FAITS[i];
+        std::vector<Bouton::Repere> reperes (f.reperes.begin(), f.reperes.end());
+        for (size_t k = 0; k < f.crans.size(); ++k)
+            reperes.push_back ({(double)k, f.crans[k].grave});
+        *membres[i] = std::make_unique<Bouton> (arbre, f.id, f.grave, std::move (reperes), lecture (f.id));
+        (*membres[i])->crante = f.estChoix();
+    }
 
     boutonThreshold->setTooltip (utf8 ("Threshold : le seuil. Plus il est bas, plus Corvelle travaille (regarde l'aiguille : 1 "
                                        "\xc3\xa0 3 dB sur un master, c'est la \xc2\xab colle \xc2\xbb)."));

@@ -159,11 +159,7 @@ class CorvelleEditor::Bouton : public juce::Component, public juce::SettableTool
 public:
     // A scale mark: a position in the parameter's own units and its label
     // (a null label engraves an empty one).
-    struct Repere
-    {
-        double valeur;
-        const char* etiquette;
-    };
+    using Repere = corvelle::Repere;
 
     Bouton (juce::AudioProcessorValueTreeState& arbre, const juce::String& id, const char* nom, std::vector<Repere> reperes,
             std::function<juce::String (double)> texteValeur);

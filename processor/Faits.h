@@ -2,8 +2,9 @@
 
 // The facts of the seven parameters, written once: IDs, names, ranges, steps,
 // defaults, choice entries, the texts a host shows ("0.1 ms", "+2.5"), the
-// window's French read-outs ("0,1 ms", "+2,5 dB") and the field of the engine's
-// settings record each one drives. The parameter layout, the editor's read-outs,
+// window's French read-outs ("0,1 ms", "+2,5 dB"), what the faceplate engraves
+// (the knob's name, its scale marks) and the field of the engine's settings
+// record each one drives. The parameter layout, the editor's knobs and read-outs,
 // the Auto analysis, corvelle-render's --set and corvelle-monitor's set all read
 // them from here. The engine keeps its own step tables (it knows no framework);
 // the processor's tests hold the two equal.
@@ -28,6 +29,15 @@ struct Cran
     float valeur;        // in the engine's units; 0 for the "Auto" release and the "Off" filter
     const char* texte;   // the host's text: "0.3 ms"
     const char* lecture; // the window's French read-out, UTF-8: "0,3 ms"
+    const char* grave;   // its label engraved on the faceplate: ".3"
+};
+
+// A scale mark engraved around a continuous parameter's knob: a position in
+// the parameter's units and its label.
+struct Repere
+{
+    double valeur;
+    const char* etiquette;
 };
 
 // How a parameter's value becomes text.
@@ -48,40 +58,75 @@ struct Fait
     float min, max, pas; // continuous: the range in units and its step; choice: 0..n-1, step 1
     float defaut;        // in units; a choice's index
     std::span<const Cran> crans;
-    float Reglages::*champ; // the engine setting this parameter drives
+    float Reglages::*champ;          // the engine setting this parameter drives
+    const char* grave;               // the knob's name engraved on the faceplate: "MAKE-UP"
+    std::span<const Repere> reperes; // a continuous knob's scale marks (a choice's are its entries)
 
     constexpr bool estChoix() const noexcept { return forme == Forme::choix; }
 };
 
-inline constexpr Cran CRANS_RATIO_TEXTES[] = {{2.0f, "2:1", "2:1"}, {4.0f, "4:1", "4:1"}, {10.0f, "10:1", "10:1"}};
-inline constexpr Cran CRANS_ATTACK_TEXTES[] = {{0.1f, "0.1 ms", "0,1 ms"}, {0.3f, "0.3 ms", "0,3 ms"}, {1.0f, "1 ms", "1 ms"},
-                                               {3.0f, "3 ms", "3 ms"},     {10.0f, "10 ms", "10 ms"},  {30.0f, "30 ms", "30 ms"}};
-inline constexpr Cran CRANS_RELEASE_TEXTES[] = {{0.1f, "0.1 s", "0,1 s"},
-                                                {0.3f, "0.3 s", "0,3 s"},
-                                                {0.6f, "0.6 s", "0,6 s"},
-                                                {1.2f, "1.2 s", "1,2 s"},
-                                                {0.0f, "Auto", "Auto"}};
-inline constexpr Cran CRANS_SC_HPF_TEXTES[] = {
-    {0.0f, "Off", "Off"}, {60.0f, "60 Hz", "60 Hz"}, {90.0f, "90 Hz", "90 Hz"}, {150.0f, "150 Hz", "150 Hz"}};
+inline constexpr Cran CRANS_RATIO_TEXTES[] = {
+    {2.0f, "2:1", "2:1", "2"}, {4.0f, "4:1", "4:1", "4"}, {10.0f, "10:1", "10:1", "10"}};
+inline constexpr Cran CRANS_ATTACK_TEXTES[] = {{0.1f, "0.1 ms", "0,1 ms", ".1"}, {0.3f, "0.3 ms", "0,3 ms", ".3"},
+                                               {1.0f, "1 ms", "1 ms", "1"},      {3.0f, "3 ms", "3 ms", "3"},
+                                               {10.0f, "10 ms", "10 ms", "10"},  {30.0f, "30 ms", "30 ms", "30"}};
+inline constexpr Cran CRANS_RELEASE_TEXTES[] = {{0.1f, "0.1 s", "0,1 s", ".1"},
+                                                {0.3f, "0.3 s", "0,3 s", ".3"},
+                                                {0.6f, "0.6 s", "0,6 s", ".6"},
+                                                {1.2f, "1.2 s", "1,2 s", "1.2"},
+                                                {0.0f, "Auto", "Auto", "AUTO"}};
+inline constexpr Cran CRANS_SC_HPF_TEXTES[] = {{0.0f, "Off", "Off", "OFF"},
+                                               {60.0f, "60 Hz", "60 Hz", "60"},
+                                               {90.0f, "90 Hz", "90 Hz", "90"},
+                                               {150.0f, "150 Hz", "150 Hz", "150"}};
 
 namespace detail
 {
     constexpr Fait choix (const char* id, const char* nom, const char* abrege, std::span<const Cran> crans, int defaut,
-                          float Reglages::*champ)
+                          float Reglages::*champ, const char* grave)
     {
-        return {id, nom, abrege, "", Forme::choix, 0.0f, (float)crans.size() - 1.0f, 1.0f, (float)defaut, crans, champ};
+        return {id,   nom,           abrege, "",    Forme::choix, 0.0f, (float)crans.size() - 1.0f,
+                1.0f, (float)defaut, crans,  champ, grave,        {}};
     }
 } // namespace detail
 
+inline constexpr Repere REPERES_THRESHOLD[] = {{-30, "-30"}, {-20, "-20"}, {-10, "-10"}, {0, "0"}, {6, "+6"}};
+inline constexpr Repere REPERES_MAKE_UP[] = {{0, "0"}, {5, "5"}, {10, "10"}, {15, "15"}, {20, "20"}};
+inline constexpr Repere REPERES_MIX[] = {{0, "DRY"}, {50, "50"}, {100, "WET"}};
+
 // In layout order.
 inline constexpr std::array<Fait, 7> FAITS{{
-    {"threshold", "Threshold", "Thr", "dB", Forme::signee, -30.0f, 6.0f, 0.1f, -10.0f, {}, &Reglages::thresholdDb},
-    detail::choix ("ratio", "Ratio", "Rat", CRANS_RATIO_TEXTES, 1, &Reglages::ratio),
-    detail::choix ("attack", "Attack", "Att", CRANS_ATTACK_TEXTES, 4, &Reglages::attackMs),
-    detail::choix ("release", "Release", "Rel", CRANS_RELEASE_TEXTES, 4, &Reglages::releaseS),
-    {"makeUp", "Make-Up", "MkUp", "dB", Forme::signee, 0.0f, 20.0f, 0.1f, 0.0f, {}, &Reglages::makeUpDb},
-    {"mix", "Mix", "Mix", "%", Forme::entiere, 0.0f, 100.0f, 1.0f, 100.0f, {}, &Reglages::mixPct},
-    detail::choix ("scHpf", "SC HPF", "HPF", CRANS_SC_HPF_TEXTES, 0, &Reglages::scHpfHz),
+    {"threshold",
+     "Threshold",
+     "Thr",
+     "dB",
+     Forme::signee,
+     -30.0f,
+     6.0f,
+     0.1f,
+     -10.0f,
+     {},
+     &Reglages::thresholdDb,
+     "THRESHOLD",
+     REPERES_THRESHOLD},
+    detail::choix ("ratio", "Ratio", "Rat", CRANS_RATIO_TEXTES, 1, &Reglages::ratio, "RATIO"),
+    detail::choix ("attack", "Attack", "Att", CRANS_ATTACK_TEXTES, 4, &Reglages::attackMs, "ATTACK"),
+    detail::choix ("release", "Release", "Rel", CRANS_RELEASE_TEXTES, 4, &Reglages::releaseS, "RELEASE"),
+    {"makeUp",
+     "Make-Up",
+     "MkUp",
+     "dB",
+     Forme::signee,
+     0.0f,
+     20.0f,
+     0.1f,
+     0.0f,
+     {},
+     &Reglages::makeUpDb,
+     "MAKE-UP",
+     REPERES_MAKE_UP},
+    {"mix", "Mix", "Mix", "%", Forme::entiere, 0.0f, 100.0f, 1.0f, 100.0f, {}, &Reglages::mixPct, "MIX", REPERES_MIX},
+    detail::choix ("scHpf", "SC HPF", "HPF", CRANS_SC_HPF_TEXTES, 0, &Reglages::scHpfHz, "SC HPF"),
 }};
 
 // The seven parameter IDs, in layout order.
