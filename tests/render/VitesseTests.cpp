@@ -7,7 +7,7 @@
 #include "Outils.h"
 #include "support/Support.h"
 
-#include <regex>
+#include <algorithm>
 
 namespace corvelle::test
 {
@@ -19,11 +19,20 @@ TEST (Vitesse, theSpeedEndsTheSummaryAndTheJson)
 
     const auto texte = executer (RENDER, {chemin (d / "in.wav"), chemin (d / "out.wav")});
     ASSERT_EQ (texte.code, 0) << texte.erreurs;
-    std::smatch m;
-    ASSERT_TRUE (std::regex_search (texte.sortie, m, std::regex ("\nSpeed {12}([0-9]+\\.[0-9])\xc3\x97 real time\n$")))
-        << texte.sortie;
+    // The last line: "Speed", twelve spaces, a number with one decimal, "× real time".
+    const std::string debut = "\nSpeed            ", fin = "\xc3\x97 real time\n";
+    const auto& sortie = texte.sortie;
+    const auto ici = sortie.rfind (debut);
+    ASSERT_TRUE (ici != std::string::npos && sortie.size() >= ici + debut.size() + fin.size() &&
+                 sortie.compare (sortie.size() - fin.size(), fin.size(), fin) == 0)
+        << sortie;
+    const auto nombre = sortie.substr (ici + debut.size(), sortie.size() - fin.size() - ici - debut.size());
+    const bool forme = nombre.size() >= 3 && nombre[nombre.size() - 2] == '.' &&
+                       std::all_of (nombre.begin(), nombre.end(), [] (char c) { return c == '.' || (c >= '0' && c <= '9'); }) &&
+                       std::count (nombre.begin(), nombre.end(), '.') == 1;
+    ASSERT_TRUE (forme) << sortie;
     // Five seconds of audio take far less than five seconds.
-    EXPECT_GT (std::stod (m[1].str()), 1.0);
+    EXPECT_GT (std::stod (nombre), 1.0);
 
     const auto json = executer (RENDER, {chemin (d / "in.wav"), chemin (d / "out.wav"), "--json"});
     ASSERT_EQ (json.code, 0) << json.erreurs;
