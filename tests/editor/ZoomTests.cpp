@@ -47,6 +47,15 @@ juce::Image reduire (const juce::Image& source, int w, int h)
     g.drawImage (source, juce::Rectangle<float> ((float)w, (float)h));
     return image;
 }
+// The zoom menu's items (section header left out) that `garder` keeps, by ID.
+template <class Garder> std::vector<int> itemsDuMenu (const juce::PopupMenu& menu, Garder garder)
+{
+    std::vector<int> ids;
+    for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
+        if (! i.getItem().isSectionHeader && i.getItem().itemID != 0 && garder (i.getItem()))
+            ids.push_back (i.getItem().itemID);
+    return ids;
+}
 } // namespace
 
 TEST (Zoom, taillesEtMenu)
@@ -61,17 +70,9 @@ TEST (Zoom, taillesEtMenu)
 
     Fenetre f;
     f.editeur->choisirZoom (150, false);
-    std::vector<int> ids, coches;
     const auto menu = f.essai.menuZoom(); // the iterator reads it: it must outlive the loop
-    for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
-        if (! i.getItem().isSectionHeader && i.getItem().itemID != 0)
-        {
-            ids.push_back (i.getItem().itemID);
-            if (i.getItem().isTicked)
-                coches.push_back (i.getItem().itemID);
-        }
-    EXPECT_EQ (ids, (std::vector<int>{75, 100, 125, 150, 175, 200}));
-    EXPECT_EQ (coches, std::vector<int>{150});
+    EXPECT_EQ (itemsDuMenu (menu, [] (const auto&) { return true; }), (std::vector<int>{75, 100, 125, 150, 175, 200}));
+    EXPECT_EQ (itemsDuMenu (menu, [] (const auto& i) { return i.isTicked; }), std::vector<int>{150});
 
     // Layer scales: never below 2, up to a half, at most 4.
     for (auto [physique, attendu] : std::vector<std::pair<float, float>>{
@@ -193,12 +194,8 @@ TEST (Zoom, auPlusCeQueLEcranTient)
     EXPECT_EQ (f.editeur->zoomPourcent(), 200);
     f.essai.bornerA (125);
     EXPECT_EQ (f.editeur->getBounds(), R (0, 0, 1225, 629));
-    std::vector<int> offerts;
     const auto menu = f.essai.menuZoom();
-    for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
-        if (! i.getItem().isSectionHeader && i.getItem().itemID != 0 && i.getItem().isEnabled)
-            offerts.push_back (i.getItem().itemID);
-    EXPECT_EQ (offerts, (std::vector<int>{75, 100, 125}));
+    EXPECT_EQ (itemsDuMenu (menu, [] (const auto& i) { return i.isEnabled; }), (std::vector<int>{75, 100, 125}));
     f.editeur->getConstrainer()->setBoundsForComponent (f.editeur.get(), R (0, 0, 1900, 976), false, false, true, true);
     EXPECT_EQ (f.editeur->getWidth(), 1225);
     {
