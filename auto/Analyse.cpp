@@ -1,9 +1,10 @@
 // The Auto analysis: finds, by running the compressor engine over the recording,
 // the threshold that gives the target gain reduction on the loud passages.
 
-#include "processor/PluginProcessor.h"
+#include "Analyse.h"
 
 #include "TexteAuto.h"
+#include "processor/Faits.h"
 
 #include "Simulateur.h"
 
@@ -151,8 +152,8 @@ bool arrondiConnu (double lo, double hi)
 }
 } // namespace
 
-tormise::autoreglage::Resultat CorvelleProcessor::calculerAuto (const juce::AudioBuffer<float>& enregistrement, double sampleRate,
-                                                                const juce::String& nomPiste)
+tormise::autoreglage::Resultat tormise::autoreglage::calculerAuto (const juce::AudioBuffer<float>& enregistrement,
+                                                                   double sampleRate, const juce::String& nomPiste)
 {
     Resultat resultat;
     const int longueur = enregistrement.getNumSamples();

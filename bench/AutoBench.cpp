@@ -35,7 +35,7 @@ void BM_CalculerAuto (benchmark::State& etat)
     const juce::String piste = etat.range (0) == 0 ? "Voix" : "Drums";
     for (auto _ : etat)
     {
-        auto r = CorvelleProcessor::calculerAuto (rec, 48000.0, piste);
+        auto r = tormise::autoreglage::calculerAuto (rec, 48000.0, piste);
         benchmark::DoNotOptimize (r);
     }
 }

@@ -3,6 +3,7 @@
 // per second a repaint of t microseconds costs 30 t / 10^6 of one core.
 #include <benchmark/benchmark.h>
 
+#include "editor/Greffon.h"
 #include "editor/PluginEditor.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ struct Fenetre
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    CorvelleProcessor processeur;
+    CorvelleGreffon processeur;
     std::unique_ptr<CorvelleEditor> editeur;
 };
 

@@ -1,6 +1,7 @@
 // Opening the window: from createEditor to its first complete paint (which
 // builds the faceplate on the first layout).
 
+#include "editor/Greffon.h"
 #include "editor/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,7 @@ void BM_OuvrirFenetre (benchmark::State& etat)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    CorvelleProcessor processeur;
+    CorvelleGreffon processeur;
     for (auto _ : etat)
     {
         std::unique_ptr<juce::AudioProcessorEditor> fenetre (processeur.createEditor());

@@ -5,6 +5,7 @@
 // 30 fps = 30 x the frame time.
 #include <benchmark/benchmark.h>
 
+#include "editor/Greffon.h"
 #include "editor/PluginEditor.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ struct Zoom
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    CorvelleProcessor processeur;
+    CorvelleGreffon processeur;
     std::unique_ptr<CorvelleEditor> editeur;
 };
 

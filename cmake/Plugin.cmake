@@ -1,6 +1,7 @@
-# The plug-in: JUCE's modules and our processor, link, Auto and editor code are
-# compiled once into the shared-code target `Corvelle`; the VST3, LV2 and
-# Standalone wrappers, the tests, the tools and the benchmarks all link it.
+# The plug-in: JUCE's modules are compiled once into the shared-code target
+# `Corvelle`; our code is one library per layer on top of it (Couches.cmake).
+# The VST3, LV2 and Standalone wrappers, the tests, the tools and the
+# benchmarks link the layers they use.
 
 set(CORVELLE_LV2URI "https://tormise.invalid/plugins/corvelle")
 
@@ -36,32 +37,6 @@ set_source_files_properties(${CORVELLE_SOURCES_CLIENT_LV2} PROPERTIES HEADER_FIL
 target_sources(Corvelle_LV2 PRIVATE ${PROJECT_SOURCE_DIR}/processor/lv2/EntreeLv2.cpp)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/processor/lv2/EntreeLv2.cpp PROPERTIES COMPILE_OPTIONS "${CORVELLE_WARNINGS}")
 
-file(GLOB CORVELLE_SOURCES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/processor/*.cpp
-    ${PROJECT_SOURCE_DIR}/link/*.cpp
-    ${PROJECT_SOURCE_DIR}/auto/*.cpp
-    ${PROJECT_SOURCE_DIR}/editor/*.cpp)
-file(GLOB CORVELLE_HEADERS CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/processor/*.h
-    ${PROJECT_SOURCE_DIR}/link/*.h
-    ${PROJECT_SOURCE_DIR}/auto/*.h
-    ${PROJECT_SOURCE_DIR}/editor/*.h)
-target_sources(Corvelle PRIVATE ${CORVELLE_SOURCES} ${CORVELLE_HEADERS})
-set_source_files_properties(${CORVELLE_SOURCES} PROPERTIES COMPILE_OPTIONS "${CORVELLE_WARNINGS}")
-target_include_directories(Corvelle PUBLIC ${PROJECT_SOURCE_DIR})
-# The link's JSON reader and writer (header-only; scripts/deps.sh installs it).
-find_path(CORVELLE_RAPIDJSON rapidjson/reader.h REQUIRED)
-target_include_directories(Corvelle SYSTEM PRIVATE ${CORVELLE_RAPIDJSON})
-
-# The picture printed under the faceplate.
-file(GLOB CORVELLE_ASSETS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/editor/assets/*.jpg)
-if(CORVELLE_ASSETS)
-    juce_add_binary_data(CorvelleAssets HEADER_NAME FacadeImprimee.h NAMESPACE facadeimprimee SOURCES ${CORVELLE_ASSETS})
-    set_target_properties(CorvelleAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_link_libraries(Corvelle PRIVATE CorvelleAssets)
-    target_compile_definitions(Corvelle PUBLIC CORVELLE_AVEC_IMAGE=1)
-endif()
-
 target_compile_definitions(Corvelle
     PUBLIC
         JUCE_WEB_BROWSER=0
@@ -84,18 +59,11 @@ target_link_libraries(Corvelle
         juce::juce_gui_extra
         juce::juce_dsp
     PUBLIC
-        corvelle_engine
         juce::juce_recommended_config_flags)
 # GCC 12 warns inside JUCE's own headers.
 target_compile_options(Corvelle PRIVATE ${CORVELLE_SANS_DANGLING})
 
-# What a test, a tool or a benchmark needs to use the shared code without
-# compiling JUCE again: its include paths, its definitions and the library.
-add_library(corvelle_partage INTERFACE)
-target_link_libraries(corvelle_partage INTERFACE Corvelle corvelle_engine)
-target_include_directories(corvelle_partage INTERFACE $<TARGET_PROPERTY:Corvelle,INCLUDE_DIRECTORIES>)
-target_compile_definitions(corvelle_partage INTERFACE $<TARGET_PROPERTY:Corvelle,COMPILE_DEFINITIONS>)
-target_compile_options(corvelle_partage INTERFACE ${CORVELLE_SANS_DANGLING})
+include(${CMAKE_CURRENT_LIST_DIR}/Couches.cmake)
 
 # The Standalone app's own entry point (processor/autonome): it refuses to
 # start without a display and checks the app's settings file before the

@@ -2,7 +2,7 @@
 
 #include "Messages.h"
 
-void CorvelleProcessor::FilReduction::run()
+void tormise::reseau::FilReduction::run()
 {
     while (! threadShouldExit())
     {
@@ -11,11 +11,10 @@ void CorvelleProcessor::FilReduction::run()
             return;
 
         // Taken on every pass, sent or not, so a report covers only its own 300 ms.
-        const float crete = processeur->creteEntree.exchange (0.0f);
+        const float crete = sources.creteEntree.exchange (0.0f);
         const double maintenant = juce::Time::getMillisecondCounterHiRes();
-        if (! processeur->membre.relie || maintenant - processeur->dernierSignalMs.load() >= SILENCE_MS)
+        if (! membre.relie || maintenant - sources.dernierSignalMs.load() >= SILENCE_MS)
             continue;
-        processeur->membre.envoyer (
-            tormise::reseau::messageMesures (processeur->moteur.reductionDb.load(), tormise::reseau::niveauEntreeDb (crete)));
+        membre.envoyer (messageMesures (sources.reductionDb.load(), niveauEntreeDb (crete)));
     }
 }

@@ -1,9 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "DernierCree.h"
-#include "editor/PluginEditor.h"
+#include "auto/Analyse.h"
 #include "link/Brancher.h"
-#include "link/FilReduction.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,7 +16,8 @@ CorvelleProcessor::CorvelleProcessor (Lien lien)
     for (size_t i = 0; i < corvelle::IDS.size(); ++i)
         valeurs[i] = parametres.getRawParameterValue (corvelle::IDS[i]);
 
-    filReduction = std::make_unique<FilReduction> (this);
+    filReduction = std::make_unique<tormise::reseau::FilReduction> (
+        membre, tormise::reseau::FilReduction::Sources{moteur.reductionDb, creteEntree, dernierSignalMs});
     membre.logiciel = juce::PluginHostType().getHostDescription();
     tormise::reseau::brancher (membre, parametres);
     // Without its threads the member never connects: nothing is sent, nothing received.
@@ -29,12 +29,12 @@ CorvelleProcessor::CorvelleProcessor (Lien lien)
 
     // Last: the Auto analysis, with the track name the link member holds when it runs.
     autoReglage.analyse = [this] (const juce::AudioBuffer<float>& enregistrement, double sampleRate)
-    { return calculerAuto (enregistrement, sampleRate, pisteCourante()); };
+    { return tormise::autoreglage::calculerAuto (enregistrement, sampleRate, pisteCourante()); };
 }
 
 CorvelleProcessor::~CorvelleProcessor()
 {
-    filReduction->stopThread (FilReduction::ARRET_MS);
+    filReduction->stopThread (tormise::reseau::FilReduction::ARRET_MS);
 }
 
 void CorvelleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -86,11 +86,6 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 // End of the audio thread's code.
 //==============================================================================
 
-juce::AudioProcessorEditor* CorvelleProcessor::createEditor()
-{
-    return new CorvelleEditor (*this);
-}
-
 void CorvelleProcessor::updateTrackProperties (const TrackProperties& proprietes)
 {
     // Returns at once: the link member's thread sends the new name.
@@ -107,12 +102,4 @@ juce::AudioProcessor*& corvelle::dernierProcesseurCree() noexcept
 {
     thread_local juce::AudioProcessor* dernier = nullptr;
     return dernier;
-}
-
-// The host's entry point.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    auto* processeur = new CorvelleProcessor();
-    corvelle::dernierProcesseurCree() = processeur;
-    return processeur;
 }

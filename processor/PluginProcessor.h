@@ -5,6 +5,7 @@
 #include "Moteur.h"
 #include "Parametres.h"
 #include "auto/Auto.h"
+#include "link/FilReduction.h"
 #include "link/Membre.h"
 
 #include <atomic>
@@ -12,6 +13,8 @@
 
 // The host-facing processor. It owns the parameter tree, the engine and the
 // analyser link; its block callback is the only place where audio is touched.
+// Its window belongs to the layer above: the plug-in that hosts load
+// (CorvelleGreffon, editor/Greffon.h) is this processor with its editor.
 class CorvelleProcessor : public juce::AudioProcessor
 {
 public:
@@ -34,8 +37,8 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -51,15 +54,8 @@ public:
     // ("-10.0 dB", "100 %") for hosts that show the text alone.
     static juce::AudioProcessorValueTreeState::ParameterLayout reglages (bool uniteDansLeTexte = false);
 
-    // The Auto analysis: the settings that give the target gain reduction on this
-    // recording, and their summary. Uses only its arguments; runs on the Auto worker.
-    static tormise::autoreglage::Resultat calculerAuto (const juce::AudioBuffer<float>& enregistrement, double sampleRate,
-                                                        const juce::String& nomPiste);
-
     // The track name the host last reported, read under the link member's lock.
     juce::String pisteCourante();
-
-    class FilReduction;
 
     juce::AudioProcessorValueTreeState parametres;
     corvelle::Moteur moteur;
@@ -70,7 +66,7 @@ public:
     std::atomic<float> creteEntree{0.0f};
     corvelle::ValeursBrutes valeurs{};
     // Reports gain reduction and input level over the link (stopped first at destruction).
-    std::unique_ptr<FilReduction> filReduction;
+    std::unique_ptr<tormise::reseau::FilReduction> filReduction;
 
     // The Auto controller; declared last so that it is destroyed first, joining
     // its worker while everything the analysis reads still exists.

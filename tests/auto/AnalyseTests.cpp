@@ -77,13 +77,13 @@ TEST (AutoAnalyse, tooLittleAudioOrNoRateGivesOnlyTheReason)
     {
         juce::AudioBuffer<float> b (c.canaux, c.longueur);
         b.clear();
-        const auto r = CorvelleProcessor::calculerAuto (b, c.fs, "Voix");
+        const auto r = tormise::autoreglage::calculerAuto (b, c.fs, "Voix");
         EXPECT_EQ (r.erreur, raison) << c.longueur << " " << c.fs;
         EXPECT_TRUE (r.consignes.empty());
         EXPECT_TRUE (r.texte.isEmpty());
     }
     // Exactly half a second is enough.
-    const auto r = CorvelleProcessor::calculerAuto (musique (2, 48000.0, 0.5, 0.3f, 1), 48000.0, "Voix");
+    const auto r = tormise::autoreglage::calculerAuto (musique (2, 48000.0, 0.5, 0.3f, 1), 48000.0, "Voix");
     EXPECT_TRUE (r.erreur.isEmpty());
     EXPECT_EQ (r.consignes.size(), 7u);
 }
@@ -105,7 +105,7 @@ TEST (AutoAnalyse, trackNameChoosesStyleAndWord)
         SCOPED_TRACE (c.nom);
         EXPECT_EQ (tormise::autoreglage::designeBatterie (c.nom), c.batterie);
         EXPECT_EQ (tormise::autoreglage::motPiste (c.nom), c.mot);
-        const auto r = CorvelleProcessor::calculerAuto (rec, 48000.0, c.nom);
+        const auto r = tormise::autoreglage::calculerAuto (rec, 48000.0, c.nom);
         ASSERT_EQ (r.consignes.size(), 7u);
         const char* ordre[] = {"threshold", "ratio", "attack", "release", "scHpf", "mix", "makeUp"};
         for (size_t i = 0; i < 7; ++i)
@@ -159,7 +159,7 @@ TEST (AutoAnalyse, searchBisectsToTheTargetOnRoundedSteps)
         SCOPED_TRACE (nom);
         const auto rec = musique (2, 48000.0, 3.0, 0.4f, 11);
         const auto ref = analyseReference (rec, 48000.0, nom);
-        const auto r = CorvelleProcessor::calculerAuto (rec, 48000.0, nom);
+        const auto r = tormise::autoreglage::calculerAuto (rec, 48000.0, nom);
         const double seuil = consigne (r, "threshold");
         const double makeUp = consigne (r, "makeUp");
         EXPECT_EQ (ref.evaluations, 15); // -30, +6, twelve midpoints, the final threshold
@@ -177,14 +177,14 @@ TEST (AutoAnalyse, searchBisectsToTheTargetOnRoundedSteps)
 TEST (AutoAnalyse, quietRecordingEndsAtBottomWithWarning)
 {
     // About -46 dBFS: even at -30 dB the compressor barely acts.
-    const auto r = CorvelleProcessor::calculerAuto (musique (2, 48000.0, 2.0, 0.008f, 5), 48000.0, "Voix");
+    const auto r = tormise::autoreglage::calculerAuto (musique (2, 48000.0, 2.0, 0.008f, 5), 48000.0, "Voix");
     EXPECT_EQ (consigne (r, "threshold"), -30.0f);
     EXPECT_GE (consigne (r, "makeUp"), 0.0f);
     EXPECT_TRUE (r.texte.contains (u8 ("Threshold −30,0 dB"))) << r.texte;
     EXPECT_TRUE (r.texte.endsWith (u8 (" (le son arrive trop bas pour plus : monte-le avant Corvelle)"))) << r.texte;
 
     // Nothing above -70 dB: no window counts, no reduction, no make-up.
-    const auto vide = CorvelleProcessor::calculerAuto (musique (1, 48000.0, 1.0, 0.0002f, 5), 48000.0, "Voix");
+    const auto vide = tormise::autoreglage::calculerAuto (musique (1, 48000.0, 1.0, 0.0002f, 5), 48000.0, "Voix");
     EXPECT_EQ (consigne (vide, "threshold"), -30.0f);
     EXPECT_EQ (consigne (vide, "makeUp"), 0.0f);
     EXPECT_TRUE (vide.texte.contains (u8 ("→ 0,0 dB de réduction, Make-Up +0 dB (le son arrive trop bas"))) << vide.texte;
@@ -193,7 +193,7 @@ TEST (AutoAnalyse, quietRecordingEndsAtBottomWithWarning)
 TEST (AutoAnalyse, loudRecordingEndsAtTopWithWarning)
 {
     // Peaks far above full scale: even at +6 dB the reduction overshoots.
-    const auto r = CorvelleProcessor::calculerAuto (musique (2, 48000.0, 2.0, 12.0f, 9), 48000.0, "Voix");
+    const auto r = tormise::autoreglage::calculerAuto (musique (2, 48000.0, 2.0, 12.0f, 9), 48000.0, "Voix");
     EXPECT_EQ (consigne (r, "threshold"), 6.0f);
     EXPECT_GT (consigne (r, "makeUp"), 2.5f);
     EXPECT_TRUE (r.texte.contains ("Threshold +6,0 dB")) << r.texte;
@@ -207,14 +207,14 @@ TEST (AutoAnalyse, onlyWindowsWithin20DbOfTheLoudestCount)
     // differ, and the threshold stays close. 18 dB down it counts, pulls the mean
     // reduction down, and the search must lower the threshold.
     const auto fort = musique (2, 48000.0, 2.0, 0.4f, 13);
-    const double seul = consigne (CorvelleProcessor::calculerAuto (fort, 48000.0, "Voix"), "threshold");
+    const double seul = consigne (tormise::autoreglage::calculerAuto (fort, 48000.0, "Voix"), "threshold");
     auto avecSuite = [&] (float gain)
     {
         juce::AudioBuffer<float> b (2, 3 * 96000);
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < 3; ++k)
                 b.copyFrom (c, k * 96000, fort.getReadPointer (c), 96000, k == 0 ? 1.0f : gain);
-        return (double)consigne (CorvelleProcessor::calculerAuto (b, 48000.0, "Voix"), "threshold");
+        return (double)consigne (tormise::autoreglage::calculerAuto (b, 48000.0, "Voix"), "threshold");
     };
     EXPECT_NEAR (avecSuite (0.03f), seul, 1.0);
     EXPECT_LT (avecSuite (0.125f), seul - 1.5);
@@ -238,7 +238,7 @@ TEST (AutoAnalyse, sameResultAsPlainSequentialSearch)
     {
         SCOPED_TRACE (juce::String (c.nom) + " " + juce::String (c.fs));
         const auto ref = analyseReference (c.rec, c.fs, c.nom).resultat;
-        const auto r = CorvelleProcessor::calculerAuto (c.rec, c.fs, c.nom);
+        const auto r = tormise::autoreglage::calculerAuto (c.rec, c.fs, c.nom);
         EXPECT_EQ (r.erreur, ref.erreur);
         EXPECT_EQ (r.texte, ref.texte);
         ASSERT_EQ (r.consignes.size(), ref.consignes.size());

@@ -7,7 +7,7 @@
 
 #include "auto/Auto.h"
 #include "auto/TexteAuto.h"
-#include "engine/Moteur.h"
+#include "Moteur.h"
 
 #include <cmath>
 #include <vector>

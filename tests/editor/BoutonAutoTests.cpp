@@ -142,7 +142,7 @@ TEST (BoutonAuto, chaqueEtatAppelleSonOperation)
 TEST (BoutonAuto, pasPretEchoueAvecSaRaison)
 {
     corvelle::test::assurerJuce();
-    CorvelleProcessor p; // never prepared: no capture buffer
+    CorvelleGreffon p; // never prepared: no capture buffer
     std::unique_ptr<juce::AudioProcessorEditor> e (p.createEditor());
     EssaiEditeur essai{*static_cast<CorvelleEditor*> (e.get())};
     essai.arreterTimer();

@@ -83,7 +83,7 @@ TEST (RenduAuto, drumTrackSettingsComeFromTheRunAndRenderTheWholeFile)
                                       "OH Drums", "--block", "500", "--json"});
     ASSERT_EQ (r.code, 0) << r.erreurs;
 
-    const auto attendu = CorvelleProcessor::calculerAuto (captureAttendue (entree, fe, bloc), fe, "OH Drums");
+    const auto attendu = tormise::autoreglage::calculerAuto (captureAttendue (entree, fe, bloc), fe, "OH Drums");
     ASSERT_TRUE (attendu.erreur.isEmpty());
     const auto json = juce::JSON::parse (juce::String::fromUTF8 (r.sortie.c_str()));
     EXPECT_EQ (json["auto"]["message"].toString(), attendu.texte);

@@ -72,7 +72,7 @@ bool attendre (const std::function<bool()>& cond, int timeoutMs)
 std::unique_ptr<CorvelleProcessor> processeurPret (int canaux, double sampleRate, int bloc)
 {
     assurerJuce();
-    auto p = std::make_unique<CorvelleProcessor>();
+    auto p = std::make_unique<CorvelleGreffon>();
     const auto set = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);

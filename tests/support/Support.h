@@ -6,7 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include "processor/PluginProcessor.h"
+#include "editor/Greffon.h"
 
 #include <functional>
 #include <memory>
@@ -24,7 +24,7 @@ void pomperMessages (int ms);
 // Runs the message loop until cond() is true or timeoutMs passed; returns cond().
 bool attendre (const std::function<bool()>& cond, int timeoutMs);
 
-// A processor prepared as a host would: layout of `canaux` (1 or 2) in and out.
+// The plug-in (processor and window) prepared as a host would: layout of `canaux` (1 or 2) in and out.
 std::unique_ptr<CorvelleProcessor> processeurPret (int canaux = 2, double sampleRate = 48000.0, int bloc = 512);
 
 // Sets a parameter through its real value, notifying the host.

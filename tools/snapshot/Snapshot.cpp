@@ -6,6 +6,7 @@
 // and 100 %; round(980 z) x round(503 z), halves up, at a zoom z of 75..200 %).
 
 #include "editor/Palette.h"
+#include "editor/Greffon.h"
 #include "editor/PluginEditor.h"
 
 #include "editor/Statut.h"
@@ -116,7 +117,7 @@ int main (int argc, char** argv)
 
     int code = 0;
     {
-        CorvelleProcessor processeur;
+        CorvelleGreffon processeur;
         // The picture shows the link state asked for. The processor's own link
         // thread would otherwise correct it at its next look at the network (or
         // join an analyser running on this machine), so it stops first.

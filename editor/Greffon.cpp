@@ -1,0 +1,17 @@
+#include "Greffon.h"
+
+#include "PluginEditor.h"
+#include "processor/DernierCree.h"
+
+juce::AudioProcessorEditor* CorvelleGreffon::createEditor()
+{
+    return new CorvelleEditor (*this);
+}
+
+// The host's entry point.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    auto* processeur = new CorvelleGreffon();
+    corvelle::dernierProcesseurCree() = processeur;
+    return processeur;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The plug-in as hosts load it: the processor with its window. The host's entry
+// point (createPluginFilter) makes one of these; the processor layer below
+// knows nothing of the editor.
+
+#include "processor/PluginProcessor.h"
+
+class CorvelleGreffon final : public CorvelleProcessor
+{
+public:
+    using CorvelleProcessor::CorvelleProcessor;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+};
