@@ -73,10 +73,13 @@ if(CORVELLE_ASSETS)
 endif()
 
 # The plug-in formats are the editor's layer (the plug-in hosts load) around
-# the framework's wrappers.
+# the framework's wrappers. A format compiles its wrapper with its own
+# JucePlugin_Build_* switches, so it takes the layers' libraries and headers
+# but not the shared code's definitions.
 foreach(format IN ITEMS VST3 LV2 Standalone AU)
     if(TARGET Corvelle_${format})
-        target_link_libraries(Corvelle_${format} PRIVATE corvelle_editor)
+        target_link_libraries(Corvelle_${format} PRIVATE $<LINK_ONLY:corvelle_editor>)
+        target_include_directories(Corvelle_${format} PRIVATE $<TARGET_PROPERTY:corvelle_editor,INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
 endforeach()
 
