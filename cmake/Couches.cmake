@@ -17,11 +17,15 @@
 set(CORVELLE_VUES ${PROJECT_BINARY_DIR}/couches)
 
 # The framework for our layers: the shared-code target's headers, definitions
-# and library, where its modules are compiled once.
+# and library, where its modules are compiled once. Which formats are built
+# (JucePlugin_Build_*) is left out: each format's wrapper sets its own, and our
+# code does not depend on it.
 add_library(corvelle_juce INTERFACE)
 target_link_libraries(corvelle_juce INTERFACE Corvelle)
 target_include_directories(corvelle_juce INTERFACE $<TARGET_PROPERTY:Corvelle,INCLUDE_DIRECTORIES>)
-target_compile_definitions(corvelle_juce INTERFACE $<TARGET_PROPERTY:Corvelle,COMPILE_DEFINITIONS>)
+target_compile_definitions(
+    corvelle_juce INTERFACE
+    "$<FILTER:$<TARGET_PROPERTY:Corvelle,COMPILE_DEFINITIONS>,EXCLUDE,^(JucePlugin_Build_|JUCE_STANDALONE_APPLICATION=)>")
 target_compile_options(corvelle_juce INTERFACE ${CORVELLE_SANS_DANGLING})
 
 # corvelle_couche(NAME SOURCES files... VUE folders-or-files... DEPEND libraries...)
@@ -73,13 +77,10 @@ if(CORVELLE_ASSETS)
 endif()
 
 # The plug-in formats are the editor's layer (the plug-in hosts load) around
-# the framework's wrappers. A format compiles its wrapper with its own
-# JucePlugin_Build_* switches, so it takes the layers' libraries and headers
-# but not the shared code's definitions.
+# the framework's wrappers.
 foreach(format IN ITEMS VST3 LV2 Standalone AU)
     if(TARGET Corvelle_${format})
-        target_link_libraries(Corvelle_${format} PRIVATE $<LINK_ONLY:corvelle_editor>)
-        target_include_directories(Corvelle_${format} PRIVATE $<TARGET_PROPERTY:corvelle_editor,INTERFACE_INCLUDE_DIRECTORIES>)
+        target_link_libraries(Corvelle_${format} PRIVATE corvelle_editor)
     endif()
 endforeach()
 
