@@ -19,8 +19,7 @@ class Moniteur::Pair : public Liaison
 {
 public:
     Pair (Moniteur& m, int numero)
-        : Liaison (false)
-        , moniteur (m)
+        : moniteur (m)
     {
         infos.numero = numero;
     }
