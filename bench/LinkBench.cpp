@@ -32,7 +32,7 @@ public:
                     if (::poll (&p, 1, 50) <= 0)
                         continue;
                     std::unique_ptr<juce::StreamingSocket> s (ecoute.waitForNextConnection());
-                    auto pair = std::make_unique<tormise::reseau::Liaison> (false);
+                    auto pair = std::make_unique<tormise::reseau::Liaison>();
                     if (pair->adopter (std::move (s)))
                         pairs.push_back (std::move (pair));
                 }

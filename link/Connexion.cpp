@@ -83,8 +83,7 @@ struct Membre::Connexion::Boite
 };
 
 Membre::Connexion::Connexion (Membre& m)
-    : Liaison (false)
-    , boite (std::make_shared<Boite>())
+    : boite (std::make_shared<Boite>())
     , membre (m)
 {
     boite->membre = &m;
@@ -109,15 +108,6 @@ void Membre::Connexion::messageReceived (const juce::MemoryBlock& donnees)
     const auto type = message["type"].toString();
     if (type == "bienvenue" || (type != "regler" && ! membre.autreMessage))
         return;
-
-    if (! membre.rappelsSurFilMessages)
-    {
-        if (type == "regler")
-            appliquer (membre, lireReglage (message));
-        else
-            membre.autreMessage (message);
-        return;
-    }
 
     std::unique_lock<std::mutex> v (boite->verrou);
     auto attendrePlace = [&] (auto&& pleine)

@@ -4,8 +4,7 @@
 // Its reading thread parses each message (within the link's JSON bounds) and
 // drops what the plug-in does not use; requests wait in a small mailbox where
 // a newer "regler" for a parameter replaces the one still waiting, and reach
-// the member's callbacks on the message thread (or at once, when the member
-// asked for its callbacks on the reading thread).
+// the member's callbacks on the message thread.
 
 #include "Liaison.h"
 #include "Membre.h"

@@ -1,9 +1,6 @@
 #include "Liaison.h"
 
-#include <juce_events/juce_events.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include <poll.h>
@@ -14,13 +11,6 @@ namespace tormise::reseau
 {
 namespace
 {
-    enum Rappel
-    {
-        faite,
-        perte,
-        message
-    };
-
 #if defined(MSG_NOSIGNAL)
     constexpr int drapeauxEnvoi = MSG_NOSIGNAL | MSG_DONTWAIT;
 #else
@@ -41,14 +31,6 @@ namespace
         return 1; // POLLHUP is reported as readable: the read that follows sees the end
     }
 } // namespace
-
-// Lets callbacks queued for the message thread find out whether their
-// connection still exists; the lock is held while one of them runs.
-struct Liaison::Garde
-{
-    std::recursive_mutex verrou;
-    Liaison* cible = nullptr;
-};
 
 class Liaison::Lecteur : public juce::Thread
 {
@@ -78,12 +60,7 @@ namespace
     }
 } // namespace
 
-Liaison::Liaison (bool rappelsSurFilMessages)
-    : surFilMessages (rappelsSurFilMessages)
-    , garde (std::make_shared<Garde>())
-{
-    garde->cible = this;
-}
+Liaison::Liaison() = default;
 
 Liaison::~Liaison()
 {
@@ -115,18 +92,10 @@ bool Liaison::demarrer()
     const int un = 1;
     ::setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_NOSIGPIPE, &un, sizeof (un));
 #endif
-    garde = std::make_shared<Garde>(); // callbacks of an earlier connection stay dead
-    garde->cible = this;
     perdue = false;
     finLiaison = Fin::aucune;
     tampon.resize (TAILLE_TAMPON_LECTURE);
     debutTampon = finTampon = 0;
-    {
-        std::lock_guard<std::mutex> l (verrouFile);
-        file.clear();
-        octetsEnFile = 0;
-        livraisonPrevue = false;
-    }
     connectee = true;
     lecteur = std::make_unique<Lecteur> (*this);
     if (! lecteur->startThread (juce::Thread::Priority::low))
@@ -134,24 +103,18 @@ bool Liaison::demarrer()
         deconnecter();
         return false;
     }
-    livrer (faite);
+    connectionMade();
     return true;
 }
 
 void Liaison::deconnecter()
 {
-    {
-        // From here on no queued callback reaches this object.
-        std::lock_guard<std::recursive_mutex> l (garde->verrou);
-        garde->cible = nullptr;
-    }
     connectee = false;
     {
         std::lock_guard<std::mutex> l (verrouEcriture);
         if (socket != nullptr)
             ::shutdown (socket->getRawSocketHandle(), SHUT_RDWR); // wakes the reading thread
     }
-    place.notify_all(); // and so does this, if it waits for room in the queue
     if (lecteur != nullptr)
     {
         lecteur->signalThreadShouldExit();
@@ -239,7 +202,7 @@ void Liaison::lire()
         juce::MemoryBlock charge (taille);
         if (taille > 0 && ! lireExactement (charge.getData(), taille))
             return terminer (Fin::fermee);
-        livrer (message, std::move (charge));
+        messageReceived (charge);
         ralentir();
     }
 }
@@ -323,80 +286,6 @@ void Liaison::terminer (Fin cause)
             ::shutdown (socket->getRawSocketHandle(), SHUT_RDWR);
     }
     if (etaitConnectee)
-        livrer (perte);
-}
-
-void Liaison::livrer (int quoi, juce::MemoryBlock charge)
-{
-    auto appeler = [quoi] (Liaison& l, const juce::MemoryBlock& c)
-    {
-        if (quoi == faite)
-            l.connectionMade();
-        else if (quoi == perte)
-            l.connectionLost();
-        else
-            l.messageReceived (c);
-    };
-
-    if (! surFilMessages)
-    {
-        appeler (*this, charge);
-        return;
-    }
-    if (quoi == message)
-    {
-        if (enfiler (std::move (charge)))
-            juce::MessageManager::callAsync (
-                [g = garde]
-                {
-                    std::lock_guard<std::recursive_mutex> l (g->verrou);
-                    if (g->cible != nullptr)
-                        g->cible->vider();
-                });
-        return;
-    }
-    juce::MessageManager::callAsync (
-        [g = garde, appeler, c = std::move (charge)]
-        {
-            std::lock_guard<std::recursive_mutex> l (g->verrou);
-            if (g->cible != nullptr)
-                appeler (*g->cible, c);
-        });
-}
-
-// Reading thread: queues a message for the message thread, waiting while the
-// queue is full (the socket is not read meanwhile). True when a delivery must
-// be posted: the queue was empty and none is on its way.
-bool Liaison::enfiler (juce::MemoryBlock charge)
-{
-    std::unique_lock<std::mutex> l (verrouFile);
-    const auto taille = charge.getSize();
-    while (! file.empty() && (file.size() >= FILE_MESSAGES_MAX || octetsEnFile + taille > FILE_OCTETS_MAX))
-    {
-        if (lecteur->threadShouldExit())
-            return false;
-        place.wait_for (l, std::chrono::milliseconds (100));
-    }
-    file.push_back (std::move (charge));
-    octetsEnFile += taille;
-    if (livraisonPrevue)
-        return false;
-    livraisonPrevue = true;
-    return true;
-}
-
-// Message thread: delivers everything queued so far, in order.
-void Liaison::vider()
-{
-    std::deque<juce::MemoryBlock> lot;
-    {
-        std::lock_guard<std::mutex> l (verrouFile);
-        lot.swap (file);
-        octetsEnFile = 0;
-        livraisonPrevue = false;
-    }
-    place.notify_all();
-    for (const auto& charge : lot)
-        messageReceived (charge);
+        connectionLost();
 }
 } // namespace tormise::reseau

@@ -2,8 +2,8 @@
 
 // One framed connection over a TCP socket, in either role: a client that
 // connects, or the server side of an accepted socket. A reading thread of its
-// own reads whole frames; the three callbacks run on the message thread (or,
-// when asked, directly on the reading thread).
+// own reads whole frames and runs the callbacks (connectionMade runs on the
+// thread that connected or adopted the socket).
 //
 // Unlike a connection that trusts its peer, it never allocates more than
 // TAILLE_MAX bytes for a frame: a header with another magic number or a larger
@@ -11,18 +11,16 @@
 // end is reported once through connectionLost. Writes never block for long: a
 // frame that cannot be written within TEMPS_ENVOI_MS ends the connection.
 //
-// A peer cannot make it use unbounded memory or time: messages waiting for the
-// message thread form a bounded queue that one delivery empties (when it is
-// full the reading thread stops reading, and TCP's flow control slows the
-// sender), and the reading thread spends at most PART_CPU of a core.
+// A peer cannot make it use unbounded memory or time: the next frame is read
+// only once messageReceived has returned (a slow receiver stops the reading,
+// and TCP's flow control slows the sender), and the reading thread spends at
+// most PART_CPU of a core.
 
 #include "Trame.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -43,13 +41,10 @@ public:
     };
 
     static constexpr int TEMPS_ENVOI_MS = 100;
-    // Messages waiting for the message thread: at most this many, or this many bytes.
-    static constexpr std::size_t FILE_MESSAGES_MAX = 64;
-    static constexpr std::size_t FILE_OCTETS_MAX = 4u << 20;
     // Share of one core the reading thread may use, over windows of a second.
     static constexpr double PART_CPU = 0.25;
 
-    explicit Liaison (bool rappelsSurFilMessages);
+    Liaison();
     // A derived class must call deconnecter() in its own destructor, before its
     // members are gone: the reading thread may be calling its overrides.
     virtual ~Liaison();
@@ -59,8 +54,9 @@ public:
     // Server side: takes an accepted socket and starts reading.
     bool adopter (std::unique_ptr<juce::StreamingSocket> socket);
 
-    // Stops the reading thread and closes the socket. Idempotent. Callbacks
-    // already queued for the message thread no longer run after it returns.
+    // Stops the reading thread and closes the socket. Idempotent. Called from
+    // another thread than the reading one, it waits for a callback under way:
+    // none runs after it returns.
     void deconnecter();
 
     bool estConnectee() const noexcept { return connectee.load(); }
@@ -80,34 +76,21 @@ public:
 
 private:
     class Lecteur;
-    struct Garde;
 
     bool demarrer();
     void lire();
     void ralentir();
-    bool enfiler (juce::MemoryBlock charge);
-    void vider();
     bool lireExactement (void* destination, std::size_t taille);
     void terminer (Fin cause);
-    void livrer (int quoi, juce::MemoryBlock charge = {});
     bool ecrire (const std::uint8_t* donnees, std::size_t taille);
 
-    const bool surFilMessages;
     std::unique_ptr<juce::StreamingSocket> socket;
     std::unique_ptr<Lecteur> lecteur;
-    std::shared_ptr<Garde> garde;
     std::mutex verrouEcriture;
     std::atomic<bool> connectee{false};
     std::atomic<bool> perdue{false};
     std::atomic<Fin> finLiaison{Fin::aucune};
     std::atomic<double> cpuLecture{0.0};
-
-    // The queue for the message thread, and whether a delivery is on its way.
-    std::mutex verrouFile;
-    std::condition_variable place;
-    std::deque<juce::MemoryBlock> file;
-    std::size_t octetsEnFile = 0;
-    bool livraisonPrevue = false;
 
     // Bytes received but not yet consumed, reading thread only.
     static constexpr std::size_t TAILLE_TAMPON_LECTURE = 64 * 1024;

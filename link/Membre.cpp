@@ -10,12 +10,11 @@
 namespace tormise::reseau
 {
 Membre::Membre (const juce::String& nomFil, const juce::String& produitMembre, const juce::String& roleMembre,
-                const juce::String& versionMembre, bool rappels)
+                const juce::String& versionMembre)
     : juce::Thread (nomFil)
     , produit (produitMembre)
     , role (roleMembre)
     , version (versionMembre)
-    , rappelsSurFilMessages (rappels)
     , identifiant (juce::Uuid().toString())
 {
 }
@@ -48,8 +47,8 @@ void Membre::run()
 
 void Membre::passeReliee()
 {
-    // A connection that stopped without its loss being delivered yet (the
-    // message thread may be busy) counts as lost: scan again at once.
+    // A connection that stopped before its reading thread reported the loss
+    // counts as lost: scan again at once.
     if (connexion == nullptr || ! connexion->estConnectee())
     {
         relie = false;
@@ -87,8 +86,8 @@ void Membre::balayer()
         if (! nouvelle->connecter (ADRESSE, port, DELAI_CONNEXION_MS))
             continue;
 
-        // The lost connection it replaces goes first: once it is gone, a loss
-        // it had queued for the message thread can no longer unlink the new one.
+        // The lost connection it replaces goes first: once it is gone (its
+        // reading thread joined), a loss it reports can no longer unlink the new one.
         auto ancienne = std::exchange (connexion, std::move (nouvelle));
         ancienne.reset();
         relie = true;

@@ -34,8 +34,7 @@ public:
     // Messages waiting for the member thread: one per "type", at most this many types.
     static constexpr std::size_t SORTANTS_MAX = 8;
 
-    Membre (const juce::String& nomFil, const juce::String& produit, const juce::String& role, const juce::String& version,
-            bool rappelsSurFilMessages);
+    Membre (const juce::String& nomFil, const juce::String& produit, const juce::String& role, const juce::String& version);
     ~Membre() override;
 
     void run() override;
@@ -61,7 +60,6 @@ public:
     const juce::String produit;
     const juce::String role;
     const juce::String version;
-    const bool rappelsSurFilMessages;
     const juce::String identifiant; // 32 lower-case hex digits, drawn at construction
 
     // The current connection: member thread only (and the destructor, once

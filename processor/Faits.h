@@ -6,8 +6,8 @@
 // (the knob's name, its scale marks) and the field of the engine's settings
 // record each one drives. The parameter layout, the editor's knobs and read-outs,
 // the Auto analysis, corvelle-render's --set and corvelle-monitor's set all read
-// them from here. The engine keeps its own step tables (it knows no framework);
-// the processor's tests hold the two equal.
+// them from here. The choice entries take their values from the engine's step
+// tables (the engine knows no framework), the only copy of those values.
 //
 // The text-to-value reading (lireValeur) serves our command-line tools only:
 // the parameters themselves have no text-to-value function of their own.
@@ -66,19 +66,29 @@ struct Fait
 };
 
 inline constexpr Cran CRANS_RATIO_TEXTES[] = {
-    {2.0f, "2:1", "2:1", "2"}, {4.0f, "4:1", "4:1", "4"}, {10.0f, "10:1", "10:1", "10"}};
-inline constexpr Cran CRANS_ATTACK_TEXTES[] = {{0.1f, "0.1 ms", "0,1 ms", ".1"}, {0.3f, "0.3 ms", "0,3 ms", ".3"},
-                                               {1.0f, "1 ms", "1 ms", "1"},      {3.0f, "3 ms", "3 ms", "3"},
-                                               {10.0f, "10 ms", "10 ms", "10"},  {30.0f, "30 ms", "30 ms", "30"}};
-inline constexpr Cran CRANS_RELEASE_TEXTES[] = {{0.1f, "0.1 s", "0,1 s", ".1"},
-                                                {0.3f, "0.3 s", "0,3 s", ".3"},
-                                                {0.6f, "0.6 s", "0,6 s", ".6"},
-                                                {1.2f, "1.2 s", "1,2 s", "1.2"},
+    {CRANS_RATIO[0], "2:1", "2:1", "2"}, {CRANS_RATIO[1], "4:1", "4:1", "4"}, {CRANS_RATIO[2], "10:1", "10:1", "10"}};
+inline constexpr Cran CRANS_ATTACK_TEXTES[] = {
+    {CRANS_ATTACK_MS[0], "0.1 ms", "0,1 ms", ".1"}, {CRANS_ATTACK_MS[1], "0.3 ms", "0,3 ms", ".3"},
+    {CRANS_ATTACK_MS[2], "1 ms", "1 ms", "1"},      {CRANS_ATTACK_MS[3], "3 ms", "3 ms", "3"},
+    {CRANS_ATTACK_MS[4], "10 ms", "10 ms", "10"},   {CRANS_ATTACK_MS[5], "30 ms", "30 ms", "30"}};
+inline constexpr Cran CRANS_RELEASE_TEXTES[] = {{CRANS_RELEASE_S[0], "0.1 s", "0,1 s", ".1"},
+                                                {CRANS_RELEASE_S[1], "0.3 s", "0,3 s", ".3"},
+                                                {CRANS_RELEASE_S[2], "0.6 s", "0,6 s", ".6"},
+                                                {CRANS_RELEASE_S[3], "1.2 s", "1,2 s", "1.2"},
                                                 {0.0f, "Auto", "Auto", "AUTO"}};
 inline constexpr Cran CRANS_SC_HPF_TEXTES[] = {{0.0f, "Off", "Off", "OFF"},
-                                               {60.0f, "60 Hz", "60 Hz", "60"},
-                                               {90.0f, "90 Hz", "90 Hz", "90"},
-                                               {150.0f, "150 Hz", "150 Hz", "150"}};
+                                               {CRANS_SC_HPF[0], "60 Hz", "60 Hz", "60"},
+                                               {CRANS_SC_HPF[1], "90 Hz", "90 Hz", "90"},
+                                               {CRANS_SC_HPF[2], "150 Hz", "150 Hz", "150"}};
+
+// One entry per engine step, and the release's "Auto" (last) and the filter's
+// "Off" (first) besides, both 0 for the engine: a step added to an engine table
+// needs its texts here.
+static_assert (std::size (CRANS_RATIO_TEXTES) == std::size (CRANS_RATIO));
+static_assert (std::size (CRANS_ATTACK_TEXTES) == std::size (CRANS_ATTACK_MS));
+static_assert (std::size (CRANS_RELEASE_TEXTES) == std::size (CRANS_RELEASE_S) + 1 &&
+               CRANS_RELEASE_TEXTES[std::size (CRANS_RELEASE_S)].valeur == 0.0f);
+static_assert (std::size (CRANS_SC_HPF_TEXTES) == std::size (CRANS_SC_HPF) + 1 && CRANS_SC_HPF_TEXTES[0].valeur == 0.0f);
 
 namespace detail
 {

@@ -11,7 +11,7 @@ CorvelleProcessor::CorvelleProcessor (Lien lien)
                           .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true))
     , parametres (*this, nullptr, "CORVELLE", reglages (wrapperType == wrapperType_VST3))
-    , membre ("Reseau Tormise", "Corvelle", "plugin", "1.0.0", true)
+    , membre ("Reseau Tormise", "Corvelle", "plugin", "1.0.0")
 {
     for (size_t i = 0; i < corvelle::IDS.size(); ++i)
         valeurs[i] = parametres.getRawParameterValue (corvelle::IDS[i]);

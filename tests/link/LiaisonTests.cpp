@@ -1,5 +1,5 @@
 // The framed connection on its own: bounded writes to a peer that never reads,
-// the ends it reports, and callbacks that never reach a destroyed connection.
+// the ends it reports, and callbacks that never run on a destroyed connection.
 
 #include "Essais.h"
 
@@ -17,9 +17,8 @@ struct Compteurs
 
 struct LiaisonEssai : Liaison
 {
-    LiaisonEssai (Compteurs& c, bool surFilMessages)
-        : Liaison (surFilMessages)
-        , compteurs (c)
+    explicit LiaisonEssai (Compteurs& c)
+        : compteurs (c)
     {
     }
     ~LiaisonEssai() override { deconnecter(); }
@@ -39,7 +38,7 @@ TEST (Liaison, RecoitEtEnvoieDesTrames)
 {
     AnalyseurEssai analyseur (port (3));
     Compteurs c;
-    LiaisonEssai l (c, true);
+    LiaisonEssai l (c);
     ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
     ASSERT_TRUE (l.envoyerMessage (juce::String (R"({"type": "essai"})")));
     ASSERT_TRUE (analyseur.attendre ("essai", 1, 1000));
@@ -72,7 +71,7 @@ TEST (Liaison, FinsSignaleesUneFois)
     {
         AnalyseurEssai analyseur (port (3));
         Compteurs c;
-        LiaisonEssai l (c, false); // callbacks on the reading thread
+        LiaisonEssai l (c);
         ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
         ASSERT_TRUE (attendre ([&] { return analyseur.nbConnexions() == 1; }, 1000));
         analyseur.envoyer (1, "{}");
@@ -91,7 +90,7 @@ TEST (Liaison, AnalyseurTueAuMilieuDUneTrame)
 {
     AnalyseurEssai analyseur (port (3));
     Compteurs c;
-    LiaisonEssai l (c, false);
+    LiaisonEssai l (c);
     ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
     ASSERT_TRUE (attendre ([&] { return analyseur.nbConnexions() == 1; }, 1000));
     analyseur.envoyer (1, "{}");
@@ -103,19 +102,44 @@ TEST (Liaison, AnalyseurTueAuMilieuDUneTrame)
     EXPECT_FALSE (l.estConnectee());
 }
 
-TEST (Liaison, RappelEnAttentePourUneLiaisonDetruite)
+// Disconnected (as every destructor does first) while its reading thread is
+// inside a callback: it waits for that callback to end, and no later frame
+// reaches the connection.
+TEST (Liaison, DeconnexionPendantUnRappel)
 {
+    struct Lente : LiaisonEssai
+    {
+        Lente (Compteurs& c, std::atomic<bool>& d, std::atomic<bool>& s)
+            : LiaisonEssai (c)
+            , dedans (d)
+            , sorti (s)
+        {
+        }
+        ~Lente() override { deconnecter(); }
+        void messageReceived (const juce::MemoryBlock& m) override
+        {
+            dedans = true;
+            juce::Thread::sleep (300);
+            LiaisonEssai::messageReceived (m);
+            sorti = true;
+        }
+        std::atomic<bool>& dedans;
+        std::atomic<bool>& sorti;
+    };
+
     AnalyseurEssai analyseur (port (3));
     Compteurs c;
-    auto l = std::make_unique<LiaisonEssai> (c, true);
-    ASSERT_TRUE (l->connecter ("127.0.0.1", port (3), 250));
+    std::atomic<bool> dedans{false}, sorti{false};
+    Lente l (c, dedans, sorti);
+    ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
     ASSERT_TRUE (attendre ([&] { return analyseur.nbConnexions() == 1; }, 1000));
     analyseur.envoyer (1, R"({"type": "regler"})");
-    analyseur.fermer();
-    juce::Thread::sleep (300); // message and loss queued on the message thread, not yet run
-    l.reset();
-    pomperMessages (200);
-    EXPECT_EQ (c.messages, 0);
+    analyseur.envoyer (1, R"({"type": "regler"})");
+    ASSERT_TRUE (attendre ([&] { return dedans.load(); }, 1000));
+    l.deconnecter();
+    EXPECT_TRUE (sorti);
+    juce::Thread::sleep (100);
+    EXPECT_EQ (c.messages, 1);
     EXPECT_EQ (c.perdues, 0);
 }
 
@@ -125,7 +149,7 @@ TEST (Liaison, EcritureBorneeVersUnPairQuiNeLitPas)
 {
     AnalyseurEssai analyseur (port (3), true, false);
     Compteurs c;
-    LiaisonEssai l (c, false);
+    LiaisonEssai l (c);
     ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
 
     const juce::MemoryBlock gros (512 * 1024, true);
@@ -145,7 +169,7 @@ TEST (Liaison, ChargeTropGrandeRefuseeALEnvoi)
 {
     AnalyseurEssai analyseur (port (3));
     Compteurs c;
-    LiaisonEssai l (c, false);
+    LiaisonEssai l (c);
     ASSERT_TRUE (l.connecter ("127.0.0.1", port (3), 250));
     EXPECT_FALSE (l.envoyerMessage (juce::MemoryBlock (tormise::reseau::TAILLE_MAX + 1, true)));
     EXPECT_TRUE (l.envoyerMessage (juce::MemoryBlock (16, true)));
@@ -154,7 +178,7 @@ TEST (Liaison, ChargeTropGrandeRefuseeALEnvoi)
 TEST (Liaison, PersonneNEcoute)
 {
     Compteurs c;
-    LiaisonEssai l (c, true);
+    LiaisonEssai l (c);
     EXPECT_FALSE (l.connecter ("127.0.0.1", port (4), 250));
     EXPECT_FALSE (l.estConnectee());
     EXPECT_FALSE (l.envoyerMessage (juce::String ("{}")));

@@ -70,7 +70,7 @@ TEST (Membre, SalutChampsOrdreEtValeurs)
 TEST (Membre, SansDescriptionLaListeEstVide)
 {
     AnalyseurEssai analyseur (port());
-    tormise::reseau::Membre membre ("Reseau Tormise", "Essai", "plugin", "2.0", true);
+    tormise::reseau::Membre membre ("Reseau Tormise", "Essai", "plugin", "2.0");
     membre.startThread (juce::Thread::Priority::low);
     ASSERT_TRUE (analyseur.attendre ("bonjour", 1, 5000));
     const auto salut = analyseur.trames ("bonjour")[0];
@@ -80,6 +80,28 @@ TEST (Membre, SansDescriptionLaListeEstVide)
     // Nothing else follows without a description.
     pomperMessages (600);
     EXPECT_EQ (analyseur.trames().size(), 1u);
+}
+
+// A request waiting in the connection's mailbox when the member is destroyed:
+// the delivery already posted to the message thread finds no member to call.
+TEST (Membre, ReglerEnAttentePourUnMembreDetruit)
+{
+    AnalyseurEssai analyseur (port());
+    std::atomic<int> reglages{0};
+    auto membre = std::make_unique<tormise::reseau::Membre> ("Reseau Tormise", "Essai", "plugin", "2.0");
+    membre->regleValeur = [&reglages] (const juce::String&, float) { ++reglages; };
+    membre->startThread (juce::Thread::Priority::low);
+    ASSERT_TRUE (analyseur.attendre ("bonjour", 1, 5000));
+
+    // Delivered while the member lives…
+    analyseur.envoyer (1, R"({"type": "regler", "parametre": "ratio", "valeur": 0.5})");
+    ASSERT_TRUE (attendre ([&] { return reglages == 1; }, 1000));
+    // …and dropped once it is gone.
+    analyseur.envoyer (1, R"({"type": "regler", "parametre": "ratio", "valeur": 1})");
+    juce::Thread::sleep (300); // read and posted to the message thread, not yet run
+    membre.reset();
+    pomperMessages (200);
+    EXPECT_EQ (reglages, 1);
 }
 
 TEST (Membre, TrouveLAnalyseurSurLeTroisiemePort)

@@ -1,6 +1,6 @@
-// The parameters' facts: the engine's own step tables agree with them, the
-// parameters a host sees are built from them, and the tools read values
-// through them.
+// The parameters' facts: a choice's entries and the engine's settings map to
+// each other, the parameters a host sees are built from them, and the tools
+// read values through them.
 
 #include "support/Support.h"
 
@@ -8,27 +8,9 @@
 
 using namespace corvelle::test;
 
-namespace
+// Entry to raw value and back: the index Auto hands to the parameters.
+TEST (Faits, CranVersBrutEtRetour)
 {
-template <size_t N> void memesCrans (const char* id, const float (&table)[N], size_t decalage)
-{
-    const auto& f = *corvelle::trouverFait (id);
-    ASSERT_EQ (f.crans.size(), N + (f.crans.size() > N ? 1 : 0)) << id;
-    for (size_t i = 0; i < N; ++i)
-        EXPECT_EQ (f.crans[i + decalage].valeur, table[i]) << id << " " << i;
-}
-} // namespace
-
-TEST (Faits, EgauxAuxTablesDuMoteur)
-{
-    memesCrans ("ratio", corvelle::CRANS_RATIO, 0);
-    memesCrans ("attack", corvelle::CRANS_ATTACK_MS, 0);
-    memesCrans ("release", corvelle::CRANS_RELEASE_S, 0); // "Auto" last, 0 for the engine
-    EXPECT_EQ (corvelle::fait ("release").crans.back().valeur, 0.0f);
-    memesCrans ("scHpf", corvelle::CRANS_SC_HPF, 1); // "Off" first, 0 for the engine
-    EXPECT_EQ (corvelle::fait ("scHpf").crans.front().valeur, 0.0f);
-
-    // Entry to raw value and back: the index Auto hands to the parameters.
     for (const auto& f : corvelle::FAITS)
         for (size_t i = 0; i < f.crans.size(); ++i)
         {
