@@ -2,6 +2,7 @@
 // takes the search through its whole bisection. Run it on an otherwise idle
 // machine: the analysis uses both cores.
 
+#include "auto/Analyse.h"
 #include "processor/PluginProcessor.h"
 #include "tests/auto/Reference.h"
 
