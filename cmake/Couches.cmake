@@ -44,7 +44,11 @@ function(corvelle_couche cible)
     target_include_directories(${cible} PUBLIC ${vue})
     target_link_libraries(${cible} PUBLIC ${C_DEPEND} corvelle_juce)
     set_source_files_properties(${C_SOURCES} PROPERTIES COMPILE_OPTIONS "${CORVELLE_WARNINGS}")
-    set_target_properties(${cible} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # As the shared code is built: position-independent, for the plug-in's
+    # shared objects, and hidden, so that calls inside the plug-in go straight
+    # to their function rather than through the symbol table.
+    set_target_properties(${cible} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                                              VISIBILITY_INLINES_HIDDEN ON)
 
     add_executable(${cible}_seule ${PROJECT_SOURCE_DIR}/cmake/CoucheSeule.cpp)
     target_link_libraries(${cible}_seule PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${cible}>")
