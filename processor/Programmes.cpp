@@ -42,6 +42,14 @@ void Programmes::choisir (int index)
     triggerAsyncUpdate();
 }
 
+void Programmes::retablir (const juce::var& index)
+{
+    const auto texte = index.toString();
+    const int i = texte.containsOnly ("0123456789") && texte.length() <= 3 ? texte.getIntValue() : -1;
+    enAttente.store (-1);
+    choisi.store (texte.isNotEmpty() && juce::isPositiveAndBelow (i, nombre()) ? i : 0);
+}
+
 void Programmes::handleAsyncUpdate()
 {
     const int index = enAttente.exchange (-1);

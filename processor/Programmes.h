@@ -30,6 +30,13 @@ public:
     // Any thread. An index out of range changes nothing.
     void choisir (int index);
 
+    // The program a restored state was saved with, moving no parameter (the
+    // state holds the values). A missing or unusable one is the first program.
+    void retablir (const juce::var& index);
+
+    // The state's root attribute holding the current program.
+    static inline const juce::Identifier CLE{"programme"};
+
 private:
     void handleAsyncUpdate() override;
 

@@ -153,3 +153,41 @@ TEST (Preregles, ProgrammeDemandeDUnAutreFil)
     EXPECT_EQ (p->getCurrentProgram(), 4);
     EXPECT_EQ (valeursDe (*p), valeursDuPreregle (corvelle::preregles()[4]));
 }
+
+// The current program goes with the saved state (a host shows it again when
+// the project opens) and never moves a value the state holds.
+TEST (Preregles, ProgrammeCourantDansLEtat)
+{
+    auto p = processeurPret();
+    p->setCurrentProgram (5);
+    regler (*p, "mix", 37.0f); // a knob moved after the program was chosen
+    juce::MemoryBlock etat;
+    p->getStateInformation (etat);
+    const auto valeurs = valeursDe (*p);
+
+    auto q = processeurPret();
+    q->setStateInformation (etat.getData(), (int)etat.getSize());
+    EXPECT_EQ (q->getCurrentProgram(), 5);
+    EXPECT_EQ (valeursDe (*q), valeurs);
+
+    // What the root's attribute may hold: a program past the list, a number
+    // that is not a whole one, text, nothing at all (a state from before programs).
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (etat.getData(), (int)etat.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (const char* valeur : {"11", "-1", "2.5", "deux", "99999999999", ""})
+    {
+        SCOPED_TRACE (valeur);
+        auto modifie = *xml;
+        if (*valeur == 0)
+            modifie.removeAttribute ("programme");
+        else
+            modifie.setAttribute ("programme", valeur);
+        juce::MemoryBlock bloc;
+        juce::AudioProcessor::copyXmlToBinary (modifie, bloc);
+        auto r = processeurPret();
+        r->setCurrentProgram (3);
+        r->setStateInformation (bloc.getData(), (int)bloc.getSize());
+        EXPECT_EQ (r->getCurrentProgram(), 0);
+        EXPECT_EQ (valeursDe (*r), valeurs);
+    }
+}
