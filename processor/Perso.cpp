@@ -24,7 +24,8 @@ namespace
 
 juce::File dossier()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Corvelle/Presets");
+    // In the home folder ($HOME), beside the Standalone app's settings.
+    return juce::File ("~/.config/Corvelle/Presets");
 }
 
 juce::String nomPropre (const juce::String& nom)

@@ -23,7 +23,7 @@ inline constexpr int NOMBRE_MAX = 1000;              // folder entries looked at
 inline constexpr int LONGUEUR_NOM_MAX = 64;          // characters of a preset's name
 inline constexpr const char* EXTENSION = ".preset";
 
-// ~/.config/Corvelle/Presets (the user's configuration folder).
+// ~/.config/Corvelle/Presets ($HOME/.config/Corvelle/Presets).
 juce::File dossier();
 
 // The name a preset is saved under: the name typed without the characters a
