@@ -86,6 +86,19 @@ Lu lire (const juce::File& f)
     return {v, {}};
 }
 
+Lu chercher (const juce::String& nom, const juce::File& d)
+{
+    if (const auto* p = trouverPreregle (nom.toStdString()))
+        return {p->valeurs, {}};
+    if (const auto e = trouver (d, nom))
+        return lire (e->fichier);
+    juce::StringArray ids;
+    for (const auto& p : preregles())
+        ids.add (p.id);
+    return {std::nullopt,
+            "no preset named '" + nom + "': a factory preset is one of " + ids.joinIntoString (", ") + " (or its name)", true};
+}
+
 juce::String appliquer (juce::AudioProcessorValueTreeState& parametres, const juce::File& f)
 {
     const auto lu = lire (f);

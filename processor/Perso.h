@@ -49,8 +49,14 @@ struct Lu
 {
     std::optional<Valeurs> valeurs;
     juce::String erreur;
+    bool absent = false; // chercher(): no preset of that name
 };
 Lu lire (const juce::File& fichier);
+
+// A preset named on a command line: a factory preset by its identifier or its
+// name (case ignored), otherwise one of the user's in `dossier` by its name.
+// Absent: an error naming the factory identifiers.
+Lu chercher (const juce::String& nom, const juce::File& dossier = perso::dossier());
 
 // Reads the preset file and moves the parameters to its values (each
 // differing one as a host-notified gesture; message thread). Returns the

@@ -37,22 +37,12 @@ void appliquerReglage (CorvelleProcessor& processeur, const juce::String& affect
 
 Valeurs valeursPreset (const juce::String& nom, const juce::File& dossier)
 {
-    if (const auto* p = trouverPreregle (nom.toStdString()))
-        return p->valeurs;
-    if (const auto e = perso::trouver (dossier, nom))
-    {
-        const auto lu = perso::lire (e->fichier);
-        if (! lu.valeurs)
-            throw Erreur (lu.erreur.toStdString());
-        return *lu.valeurs;
-    }
-    juce::StringArray ids;
-    for (const auto& p : preregles())
-        ids.add (p.id);
-    throw Erreur (("no preset named '" + nom + "': a factory preset is one of " + ids.joinIntoString (", ") +
-                   " (or its name), see --list-presets")
-                      .toStdString(),
-                  outils::CODE_USAGE);
+    const auto lu = perso::chercher (nom, dossier);
+    if (lu.absent)
+        throw Erreur ((lu.erreur + ", see --list-presets").toStdString(), outils::CODE_USAGE);
+    if (! lu.valeurs)
+        throw Erreur (lu.erreur.toStdString());
+    return *lu.valeurs;
 }
 
 void appliquerPreset (CorvelleProcessor& processeur, const juce::String& nom, const juce::File& dossier)
