@@ -125,6 +125,8 @@ void CorvelleProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     // The program last chosen, which a host shows as the current one; none for
     // the first, so that a state that never had a program reads as before.
+    // The A/B pair's other slot, when there is one.
+    ab.ecrire (copie);
     if (const int programme = programmes.courant(); programme != 0)
         copie.setProperty (corvelle::Programmes::CLE, programme, nullptr);
     else
@@ -151,4 +153,5 @@ void CorvelleProcessor::setStateInformation (const void* data, int sizeInBytes)
         arbre = septValeurs (arbre, typeParam);
     parametres.replaceState (arbre);
     programmes.retablir (arbre.getProperty (corvelle::Programmes::CLE));
+    ab.lire (arbre);
 }

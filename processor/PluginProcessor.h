@@ -4,6 +4,7 @@
 
 #include "Moteur.h"
 #include "Parametres.h"
+#include "ComparaisonAB.h"
 #include "Programmes.h"
 #include "auto/Auto.h"
 #include "link/FilReduction.h"
@@ -61,6 +62,7 @@ public:
 
     juce::AudioProcessorValueTreeState parametres;
     corvelle::Programmes programmes{parametres};
+    corvelle::ComparaisonAB ab{parametres};
     corvelle::Moteur moteur;
     tormise::reseau::Membre membre;
     // Millisecond-counter time of the last block whose input peak exceeded 0.001.
