@@ -1,6 +1,7 @@
 #include "DescriptionLv2.h"
 
 #include "Faits.h"
+#include "Preregles.h"
 
 namespace corvelle::lv2
 {
@@ -113,16 +114,32 @@ juce::String decrireManifeste (const juce::String& ttl)
     const juce::String fenetre ("\ta ui:X11UI ;\n");
     if (! ttl.contains ("\ta lv2:Plugin ;") || ! ttl.contains (fenetre))
         return {};
-    // Statements are separated by an empty line; a preset without a name goes.
+    // Statements are separated by an empty line. The framework's preset for a
+    // program names the program and holds only its index: the host's controls
+    // would keep their old values. Each one gets its preset's seven port values.
     juce::String resultat;
     for (int debut = 0; debut < ttl.length();)
     {
         int fin = ttl.indexOf (debut, "\n\n");
         fin = fin < 0 ? ttl.length() : fin + 2;
         const auto phrase = ttl.substring (debut, fin);
-        if (! (phrase.contains ("\ta pset:Preset ;") && phrase.contains ("\trdfs:label \"\" ;")))
-            resultat << phrase.replace (fenetre, fenetre + "\tlv2:optionalFeature ui:noUserResize ;\n");
         debut = fin;
+        if (! phrase.contains ("\ta pset:Preset ;"))
+        {
+            resultat << phrase.replace (fenetre, fenetre + "\tlv2:optionalFeature ui:noUserResize ;\n");
+            continue;
+        }
+        const auto etat = phrase.indexOf ("\tstate:state ");
+        const auto* p = trouverPreregle (phrase.fromFirstOccurrenceOf ("\trdfs:label \"", false, false)
+                                             .upToFirstOccurrenceOf ("\" ;\n", false, false)
+                                             .toStdString());
+        if (p == nullptr || etat < 0)
+            return {};
+        juce::String ports ("\tlv2:port ");
+        for (size_t i = 0; i < FAITS.size(); ++i)
+            ports << (i == 0 ? "[\n" : " , [\n") << "\t\tlv2:symbol \"" << FAITS[i].id << "\" ;\n"
+                  << "\t\tpset:value " << juce::String (p->valeurs[i], 1) << "\n\t]";
+        resultat << phrase.substring (0, etat) << ports << " ;\n" << phrase.substring (etat);
     }
     return resultat;
 }

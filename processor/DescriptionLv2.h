@@ -24,8 +24,9 @@ juce::String decrireDsp (const juce::String& ttl, uint32_t premierPort);
 // framework's.
 juce::String decrireUi (const juce::String& ttl);
 
-// manifest.ttl without the preset the framework writes for the one unnamed
-// program (a host would list a preset with no name), and with "no user resize"
-// on the window. Empty when the text is not the framework's.
+// manifest.ttl with each program's preset holding its seven port values (the
+// framework writes only the program's index, which moves the parameters but
+// not the host's controls), and with "no user resize" on the window. Empty when
+// the text is not the framework's or names a preset that is not a factory one.
 juce::String decrireManifeste (const juce::String& ttl);
 } // namespace corvelle::lv2

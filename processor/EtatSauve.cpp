@@ -123,6 +123,14 @@ void CorvelleProcessor::getStateInformation (juce::MemoryBlock& destData)
             if (! enfant.hasProperty (cleValeur) || (float)enfant.getProperty (cleValeur) != v)
                 enfant.setProperty (cleValeur, v, nullptr);
         }
+    // The program last chosen, which a host shows as the current one; none for
+    // the first, so that a state that never had a program reads as before.
+    // The A/B pair's other slot, when there is one.
+    ab.ecrire (copie);
+    if (const int programme = programmes.courant(); programme != 0)
+        copie.setProperty (corvelle::Programmes::CLE, programme, nullptr);
+    else
+        copie.removeProperty (corvelle::Programmes::CLE, nullptr);
     if (const auto xml = copie.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -144,4 +152,6 @@ void CorvelleProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! relisible (commeSauve (arbre, typeParam)))
         arbre = septValeurs (arbre, typeParam);
     parametres.replaceState (arbre);
+    programmes.retablir (arbre.getProperty (corvelle::Programmes::CLE));
+    ab.lire (arbre);
 }

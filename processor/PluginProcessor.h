@@ -4,6 +4,8 @@
 
 #include "Moteur.h"
 #include "Parametres.h"
+#include "ComparaisonAB.h"
+#include "Programmes.h"
 #include "auto/Auto.h"
 #include "link/FilReduction.h"
 #include "link/Membre.h"
@@ -39,10 +41,11 @@ public:
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The factory presets (processor/Programmes.h).
+    int getNumPrograms() override { return corvelle::Programmes::nombre(); }
+    int getCurrentProgram() override { return programmes.courant(); }
+    void setCurrentProgram (int index) override { programmes.choisir (index); }
+    const juce::String getProgramName (int index) override { return corvelle::Programmes::nom (index); }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -58,6 +61,8 @@ public:
     juce::String pisteCourante();
 
     juce::AudioProcessorValueTreeState parametres;
+    corvelle::Programmes programmes{parametres};
+    corvelle::ComparaisonAB ab{parametres};
     corvelle::Moteur moteur;
     tormise::reseau::Membre membre;
     // Millisecond-counter time of the last block whose input peak exceeded 0.001.

@@ -3,10 +3,12 @@
 // and, for a choice, one scale point per entry at a value of the range.
 #include "processor/DescriptionLv2.h"
 #include "processor/Faits.h"
+#include "processor/Preregles.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct Monde
 {
     LilvWorld* monde = lilv_world_new();
     std::vector<LilvNode*> noeuds;
+    std::vector<std::string> uris; // the URID map a state reader needs
 
     Monde()
     {
@@ -38,6 +41,18 @@ struct Monde
         return noeuds.back();
     }
     const LilvPlugin* plugin() { return lilv_plugins_get_by_uri (lilv_world_get_all_plugins (monde), uri (CORVELLE_LV2URI)); }
+};
+
+// A preset's port values as lilv hands them to a host.
+struct Lues
+{
+    std::map<std::string, float> valeurs;
+
+    static void recevoir (const char* symbole, void* moi, const void* valeur, uint32_t taille, uint32_t)
+    {
+        if (taille == sizeof (float))
+            static_cast<Lues*> (moi)->valeurs[symbole] = *static_cast<const float*> (valeur);
+    }
 };
 
 float nombre (const LilvNode* n)
@@ -157,34 +172,79 @@ TEST (DescriptionLv2, MainteneurSansAdresseVide)
     lilv_node_free (nom);
 }
 
-// The bundle offers no preset without a name (the one program is unnamed).
-TEST (DescriptionLv2, AucunPresetSansNom)
+// The bundle offers one preset per program, in program order, each with its
+// program's name and its seven values as port values (what an LV2 host puts in
+// its controls) and the program's index as its state (what moves the plug-in).
+TEST (DescriptionLv2, UnPresetParProgrammeAvecSesValeurs)
 {
     Monde m;
     const auto* plugin = m.plugin();
     ASSERT_NE (plugin, nullptr);
     auto* presets = lilv_plugin_get_related (plugin, m.uri ("http://lv2plug.in/ns/ext/presets#Preset"));
-    LILV_FOREACH (nodes, i, presets)
+    ASSERT_EQ (lilv_nodes_size (presets), corvelle::preregles().size());
+    LV2_URID_Map carte{&m,
+                       [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
+                       {
+                           auto& uris = static_cast<Monde*> (h)->uris;
+                           for (size_t i = 0; i < uris.size(); ++i)
+                               if (uris[i] == uri)
+                                   return (LV2_URID)i + 1;
+                           uris.push_back (uri);
+                           return (LV2_URID)uris.size();
+                       }};
+    for (size_t k = 0; k < corvelle::preregles().size(); ++k)
     {
-        const auto* preset = lilv_nodes_get (presets, i);
+        const auto& attendu = corvelle::preregles()[k];
+        SCOPED_TRACE (attendu.id);
+        const auto* preset = m.uri (std::string (CORVELLE_LV2URI) + ":preset" + std::to_string (k + 1));
+        ASSERT_TRUE (lilv_nodes_contains (presets, preset));
         lilv_world_load_resource (m.monde, preset);
         auto* noms = lilv_world_find_nodes (m.monde, preset, m.uri ("http://www.w3.org/2000/01/rdf-schema#label"), nullptr);
-        EXPECT_GT (lilv_nodes_size (noms), 0u) << lilv_node_as_uri (preset);
-        LILV_FOREACH (nodes, j, noms)
-        EXPECT_STRNE (lilv_node_as_string (lilv_nodes_get (noms, j)), "") << lilv_node_as_uri (preset);
+        ASSERT_EQ (lilv_nodes_size (noms), 1u);
+        EXPECT_STREQ (lilv_node_as_string (lilv_nodes_get_first (noms)), attendu.nom);
         lilv_nodes_free (noms);
+
+        auto* etat = lilv_state_new_from_world (m.monde, &carte, preset);
+        ASSERT_NE (etat, nullptr);
+        EXPECT_EQ (lilv_state_get_num_properties (etat), 1u);
+        Lues lues;
+        lilv_state_emit_port_values (etat, &Lues::recevoir, &lues);
+        for (size_t i = 0; i < corvelle::FAITS.size(); ++i)
+        {
+            ASSERT_EQ (lues.valeurs.count (corvelle::FAITS[i].id), 1u) << corvelle::FAITS[i].id;
+            EXPECT_EQ (lues.valeurs[corvelle::FAITS[i].id], attendu.valeurs[i]) << corvelle::FAITS[i].id;
+        }
+        EXPECT_EQ (lues.valeurs.size(), corvelle::FAITS.size());
+        lilv_state_free (etat);
     }
     lilv_nodes_free (presets);
+}
 
-    // What the rewrite keeps: the plug-in, its window and a named preset.
-    const juce::String manifeste = "<p>\n\ta lv2:Plugin ;\n\tlv2:binary <b.so> .\n\n"
-                                   "<p:UI>\n\ta ui:X11UI ;\n\tlv2:binary <b.so> .\n\n"
-                                   "<p:preset1>\n\ta pset:Preset ;\n\trdfs:label \"\" ;\n\tstate:state [ ] .\n\n"
-                                   "<p:preset2>\n\ta pset:Preset ;\n\trdfs:label \"Doux\" ;\n\tstate:state [ ] .\n";
-    EXPECT_EQ (corvelle::lv2::decrireManifeste (manifeste),
+// The rewrite of the framework's manifest: the window says "no user resize",
+// a program's preset gets its port values; a preset that is not a factory one
+// (a nameless one among them) makes the text unexpected.
+TEST (DescriptionLv2, ManifesteReecrit)
+{
+    const juce::String debut = "<p>\n\ta lv2:Plugin ;\n\tlv2:binary <b.so> .\n\n"
+                               "<p:UI>\n\ta ui:X11UI ;\n\tlv2:binary <b.so> .\n\n";
+    const auto parole = juce::String ("<p:preset2>\n\ta pset:Preset ;\n\trdfs:label \"Parole\" ;\n");
+    EXPECT_EQ (corvelle::lv2::decrireManifeste (debut + parole + "\tstate:state [ ] .\n"),
                "<p>\n\ta lv2:Plugin ;\n\tlv2:binary <b.so> .\n\n"
-               "<p:UI>\n\ta ui:X11UI ;\n\tlv2:optionalFeature ui:noUserResize ;\n\tlv2:binary <b.so> .\n\n"
-               "<p:preset2>\n\ta pset:Preset ;\n\trdfs:label \"Doux\" ;\n\tstate:state [ ] .\n");
+               "<p:UI>\n\ta ui:X11UI ;\n\tlv2:optionalFeature ui:noUserResize ;\n\tlv2:binary <b.so> .\n\n" +
+                   parole +
+                   "\tlv2:port [\n\t\tlv2:symbol \"threshold\" ;\n\t\tpset:value -20.0\n\t] , [\n"
+                   "\t\tlv2:symbol \"ratio\" ;\n\t\tpset:value 1.0\n\t] , [\n"
+                   "\t\tlv2:symbol \"attack\" ;\n\t\tpset:value 2.0\n\t] , [\n"
+                   "\t\tlv2:symbol \"release\" ;\n\t\tpset:value 1.0\n\t] , [\n"
+                   "\t\tlv2:symbol \"makeUp\" ;\n\t\tpset:value 5.0\n\t] , [\n"
+                   "\t\tlv2:symbol \"mix\" ;\n\t\tpset:value 100.0\n\t] , [\n"
+                   "\t\tlv2:symbol \"scHpf\" ;\n\t\tpset:value 3.0\n\t] ;\n"
+                   "\tstate:state [ ] .\n");
+    for (const char* nom : {"", "Doux"})
+        EXPECT_TRUE (corvelle::lv2::decrireManifeste (debut + "<p:preset1>\n\ta pset:Preset ;\n\trdfs:label \"" + nom +
+                                                      "\" ;\n\tstate:state [ ] .\n")
+                         .isEmpty())
+            << nom;
 }
 
 // A text that is not the framework's description is refused, not half rewritten.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "Moteur.h"
+#include "processor/Preregles.h"
 
 #include <X11/Xlib.h>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -285,6 +287,50 @@ TEST_P (Hote, EtatRestaureEnLectureVuParLHote)
     juce::MemoryBlock apres;
     p->getStateInformation (apres);
     EXPECT_TRUE (apres == etat);
+}
+
+// The factory presets in the host's own program list (VST3: the plug-in's
+// program list; LV2: the bundle's presets), each named as in the plug-in, and
+// choosing one makes the host show exactly its seven values.
+TEST_P (Hote, ProgrammesDesPreregles)
+{
+    auto p = charger (GetParam());
+    ASSERT_NE (p, nullptr);
+    const auto liste = corvelle::preregles();
+    ASSERT_EQ (p->getNumPrograms(), (int)liste.size());
+    std::vector<bool> vus (liste.size(), false);
+    for (int k = 0; k < p->getNumPrograms(); ++k)
+    {
+        const auto nom = p->getProgramName (k);
+        SCOPED_TRACE (nom);
+        size_t n = 0;
+        while (n < liste.size() && nom != juce::String::fromUTF8 (liste[n].nom))
+            ++n;
+        ASSERT_LT (n, liste.size()) << "no factory preset of that name";
+        EXPECT_FALSE (vus[n]);
+        vus[n] = true;
+
+        p->setCurrentProgram (k);
+        EXPECT_EQ (p->getCurrentProgram(), k);
+        auto montre = [&]
+        {
+            for (size_t i = 0; i < corvelle::FAITS.size(); ++i)
+            {
+                const auto& f = corvelle::FAITS[i];
+                const float attendu = (liste[n].valeurs[i] - f.min) / (f.max - f.min);
+                if (std::abs (parNom (*p, f.nom)->getValue() - attendu) > 1e-5f)
+                    return false;
+            }
+            return true;
+        };
+        for (int essai = 0; essai < 20 && ! montre(); ++essai)
+            bloc (*p);
+        for (size_t i = 0; i < corvelle::FAITS.size(); ++i)
+        {
+            const auto& f = corvelle::FAITS[i];
+            EXPECT_NEAR (parNom (*p, f.nom)->getValue(), (liste[n].valeurs[i] - f.min) / (f.max - f.min), 1e-5f) << f.id;
+        }
+    }
 }
 
 // The loaded binary across sample rates and block sizes: output finite, never

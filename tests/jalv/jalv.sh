@@ -7,6 +7,9 @@
 #   jalv.sh BUNDLE.lv2 URI preset
 #       jalv loads a preset holding only the plug-in's own state (the
 #       framework's block), which moves all seven parameters.
+#   jalv.sh BUNDLE.lv2 URI usine
+#       jalv loads a factory preset from the bundle's own manifest (the third
+#       program, "Batterie en parallèle"): its port values and its program.
 #   jalv.sh BUNDLE.lv2 URI regler CORVELLE-MONITOR
 #       corvelle-monitor, as the analyser, sends three "regler" requests; the
 #       plug-in makes each one a host-notified gesture, as a knob in its window does.
@@ -99,6 +102,10 @@ case "$mode" in
         options=(-p urn:corvelle:essai:deplace)
         ATTENDU='{"threshold": -18.5, "ratio": 2, "attack": 1, "release": 2, "makeUp": 3.5, "mix": 42, "scHpf": 3}'
         ;;
+    usine)
+        options=(-p "$uri:preset3")
+        ATTENDU='{"threshold": -24, "ratio": 2, "attack": 1, "release": 0, "makeUp": 8, "mix": 40, "scHpf": 0}'
+        ;;
     regler)
         # The analyser, reading its commands from a pipe kept open here.
         mkfifo "$travail/commandes"
@@ -108,7 +115,7 @@ case "$mode" in
         ATTENDU='{"threshold": -20.5, "ratio": 2, "attack": 4, "release": 4, "makeUp": 0, "mix": 64, "scHpf": 0}'
         ;;
     *)
-        echo "usage: jalv.sh BUNDLE.lv2 URI preset | regler CORVELLE-MONITOR" >&2
+        echo "usage: jalv.sh BUNDLE.lv2 URI preset | usine | regler CORVELLE-MONITOR" >&2
         exit 2
         ;;
 esac

@@ -4,6 +4,7 @@
 #include "Essais.h"
 
 #include "Moniteur.h"
+#include "processor/Perso.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -251,12 +252,62 @@ TEST (MoniteurVues, SetLitLesTextesDeValeur)
     EXPECT_TRUE (attendre ([&] { return brut ("ratio") == 1.0f; }, 2000));
 }
 
+// preset sends the seven values of a factory preset (by identifier or name)
+// or of one of the user's; the instance takes them all.
+TEST (MoniteurVues, PresetEnvoieLesSeptValeurs)
+{
+    const auto maison =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvelle-maison", "");
+    const juce::String avant = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    setenv ("HOME", maison.getFullPathName().toRawUTF8(), 1);
+    Moniteur m;
+    ASSERT_EQ (m.ecouterPremierLibre (port(), tormise::reseau::NB_PORTS), port());
+    auto p = processeurPret();
+    ASSERT_TRUE (attendre ([&] { return m.instances().size() == 1; }, 5000));
+
+    // A user preset: the state of an instance with its own values.
+    auto source = processeurPret();
+    regler (*source, "threshold", -7.3f);
+    regler (*source, "mix", 64.0f);
+    juce::MemoryBlock etat;
+    source->getStateInformation (etat);
+    juce::String erreur;
+    ASSERT_TRUE (corvelle::perso::enregistrer (corvelle::perso::dossier(), "Mon bus", etat, erreur).has_value()) << erreur;
+
+    auto attendu = [] (const char* id)
+    {
+        const auto& v = corvelle::trouverPreregle (id)->valeurs;
+        return std::vector<float> (v.begin(), v.end());
+    };
+    const std::pair<const char*, std::vector<float>> cas[] = {
+        {"preset 1 batterie-colle", attendu ("batterie-colle")},
+        {"preset 1   Bus voix  ", attendu ("voix-bus")},
+        {"preset 1 parole", attendu ("parole")},
+        {"preset 1 mon BUS", valeursDe (*source)},
+    };
+    for (const auto& [commande, valeurs] : cas)
+    {
+        EXPECT_EQ (m.commande (commande), "sent") << commande;
+        EXPECT_TRUE (attendre ([&] { return valeursDe (*p) == valeurs; }, 2000)) << commande;
+    }
+
+    // Refused, and nothing sent.
+    EXPECT_EQ (m.commande ("preset 1"), "usage: preset INSTANCE NAME");
+    EXPECT_TRUE (m.commande ("preset 1 inconnu").startsWith ("no preset named 'inconnu'"));
+    EXPECT_EQ (m.commande ("preset 9 parole"), "unknown instance: 9");
+    pomperMessages (300);
+    EXPECT_EQ (valeursDe (*p), valeursDe (*source));
+    setenv ("HOME", avant.toRawUTF8(), 1);
+    maison.deleteRecursively();
+}
+
 TEST (MoniteurVues, Aide)
 {
     Moniteur m;
     const auto aide = m.commande ("help");
     EXPECT_EQ (aide, Moniteur::aide());
-    for (const auto* mot : {"set INSTANCE PARAM VALUE", "setn INSTANCE PARAM VALUE", "list", "help", "quit", "10:1"})
+    for (const auto* mot :
+         {"set INSTANCE PARAM VALUE", "setn INSTANCE PARAM VALUE", "preset INSTANCE NAME", "list", "help", "quit", "10:1"})
         EXPECT_TRUE (aide.contains (mot)) << mot;
     for (const auto* id : corvelle::IDS)
         EXPECT_TRUE (aide.contains (id)) << id;

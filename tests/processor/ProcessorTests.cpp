@@ -1,6 +1,7 @@
 #include "support/Support.h"
 
 #include "Moteur.h"
+#include "processor/Preregles.h"
 
 #include <cstring>
 
@@ -105,10 +106,11 @@ TEST (Processeur, DispositionsAccepteesEtRefusees)
 TEST (Processeur, ProgrammesEtIdentite)
 {
     auto p = processeurPret();
-    EXPECT_EQ (p->getNumPrograms(), 1);
-    p->setCurrentProgram (3);
+    // The factory presets (PreReglagesTests.cpp); past the last one, nothing.
+    EXPECT_EQ (p->getNumPrograms(), (int)corvelle::preregles().size());
+    p->setCurrentProgram (p->getNumPrograms());
     EXPECT_EQ (p->getCurrentProgram(), 0);
-    EXPECT_EQ (p->getProgramName (5), "");
+    EXPECT_EQ (p->getProgramName (p->getNumPrograms()), "");
     EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
     EXPECT_EQ (p->getLatencySamples(), 0);
     EXPECT_FALSE (p->acceptsMidi() || p->producesMidi() || p->isMidiEffect());

@@ -1,9 +1,10 @@
-// The command language typed at the prompt: set, setn, list, help and quit,
+// The command language typed at the prompt: set, setn, preset, list, help and quit,
 // read and run against the server.
 
 #include "Moniteur.h"
 
 #include "processor/Faits.h"
+#include "processor/Perso.h"
 
 namespace corvelle::moniteur
 {
@@ -15,6 +16,10 @@ juce::String Moniteur::aide()
            "                              as a host shows it: set 1 ratio 10:1,\n"
            "                              set 2 attack 0.3 ms, set 1 threshold -18.5 dB\n"
            "  setn INSTANCE PARAM VALUE   set a parameter from a normalised value, 0 to 1\n"
+           "  preset INSTANCE NAME        set all seven parameters from a preset: a factory\n"
+           "                              one by its identifier or name (preset 1 parole,\n"
+           "                              preset 2 Bus voix) or one of yours in\n"
+           "                              ~/.config/Corvelle/Presets by its name\n"
            "  list                        the instances, with their values\n"
            "  help                        these lines\n"
            "  quit                        leave the monitor\n"
@@ -62,6 +67,25 @@ juce::String Moniteur::reglerTexte (const juce::String& reste, bool brut)
     return erreurTexte.isEmpty() ? juce::String ("sent") : erreurTexte;
 }
 
+// "INSTANCE NAME", NAME being the rest of the line: the seven values, each
+// sent as a set is.
+juce::String Moniteur::presetTexte (const juce::String& reste)
+{
+    const auto texte = reste.trimStart();
+    const int fin = texte.indexOfAnyOf (" \t");
+    const auto instance = fin < 0 ? texte : texte.substring (0, fin);
+    const auto nom = fin < 0 ? juce::String() : texte.substring (fin).trim();
+    if (instance.isEmpty() || nom.isEmpty())
+        return "usage: preset INSTANCE NAME";
+    const auto lu = corvelle::perso::chercher (nom);
+    if (! lu.valeurs)
+        return propre (lu.erreur, 300);
+    for (size_t i = 0; i < corvelle::FAITS.size(); ++i)
+        if (const auto erreurTexte = regler (instance, corvelle::FAITS[i].id, (*lu.valeurs)[i], true); erreurTexte.isNotEmpty())
+            return erreurTexte;
+    return "sent";
+}
+
 juce::String Moniteur::commande (const juce::String& ligne)
 {
     const auto texte = ligne.trim();
@@ -94,6 +118,8 @@ juce::String Moniteur::commande (const juce::String& ligne)
     }
     if (verbe == "set" || verbe == "setn")
         return reglerTexte (reste, verbe == "set");
+    if (verbe == "preset")
+        return presetTexte (reste);
     return "unknown command: " + propre (verbe, 40) + " (help lists the commands)";
 }
 } // namespace corvelle::moniteur

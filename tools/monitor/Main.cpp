@@ -10,6 +10,7 @@
 //                               text as a host shows it ("10:1", "0.3 ms", "Auto")
 //   setn INSTANCE PARAM VALUE   sets a parameter from a normalised value
 //   list                        lists the instances with their values
+//   preset INSTANCE NAME        sets all seven parameters from a factory or user preset
 //   help                        lists the commands
 //   quit
 // INSTANCE is a row number (one to three digits) or the beginning of an instance id.

@@ -89,7 +89,7 @@ public:
     // reason in `erreurTexte`, when the file cannot be opened.
     bool journaliser (const juce::String& chemin, juce::String& erreurTexte);
 
-    // Runs one command line (set, setn, list, help, quit) and returns its answer.
+    // Runs one command line (set, setn, preset, list, help, quit) and returns its answer.
     juce::String commande (const juce::String& ligne);
     bool quitter() const noexcept { return quitterDemande.load(); }
 
@@ -117,6 +117,7 @@ private:
     void recu (Pair& pair, const juce::var& message);
     void signaler (const juce::String& ligne);
     juce::String reglerTexte (const juce::String& reste, bool brut);
+    juce::String presetTexte (const juce::String& reste);
     // Under verrou: the peer of a row number or id prefix, or an error text.
     Pair* trouver (const juce::String& instance, juce::String& erreurTexte);
 

@@ -41,6 +41,8 @@ namespace
                                               bool progression, bool unSeulFil)
     {
         std::vector<std::string> a{"corvelle-render"};
+        if (o.preset)
+            a.insert (a.end(), {"--preset", octets (*o.preset)});
         for (const auto& r : o.reglages)
             a.insert (a.end(), {"--set", octets (r)});
         if (o.etat)

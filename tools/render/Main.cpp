@@ -5,6 +5,7 @@
 #include "Lot.h"
 #include "Noms.h"
 #include "Options.h"
+#include "Parametrage.h"
 #include "RenduFichier.h"
 
 #include <csignal>
@@ -23,6 +24,14 @@ int executer (const juce::StringArray& arguments)
         std::cout << rendu::texteUsage() << std::flush;
         return 0;
     }
+    if (options.listerPresets)
+    {
+        std::cout << rendu::texteListePresets() << std::flush;
+        return 0;
+    }
+    // A preset no render could find is refused once, before any file is touched.
+    if (options.preset)
+        rendu::valeursPreset (*options.preset);
     if (options.dossierSortie)
         return rendu::executerLot (options, arguments);
 

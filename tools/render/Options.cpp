@@ -66,6 +66,14 @@ Options analyserOptions (const juce::StringArray& arguments)
             o.reglages.push_back (valeur());
         else if (nom == "--state")
             o.etat = fichier (valeur());
+        else if (nom == "--preset")
+        {
+            o.preset = valeur();
+            if (o.preset->trim().isEmpty())
+                refuser ("--preset expects a preset's identifier or name");
+        }
+        else if (nom == "--list-presets")
+            sansValeur(), o.listerPresets = true;
         else if (nom == "--save-state")
             o.sauverEtat = fichier (valeur());
         else if (nom == "--gr-plot")
@@ -121,7 +129,7 @@ Options analyserOptions (const juce::StringArray& arguments)
             refuser ("unknown option '" + nom + "'");
     }
 
-    if (o.aide)
+    if (o.aide || o.listerPresets)
         return o;
     for (const auto& p : positionnels)
         if (p.isEmpty())
@@ -152,10 +160,11 @@ Options analyserOptions (const juce::StringArray& arguments)
 
 juce::String texteUsage()
 {
-    return "usage: corvelle-render IN OUT [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
+    return "usage: corvelle-render IN OUT [--preset NAME] [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                       [--block N] [--bits 16|24|32] [--gr-plot FILE.png] [--auto] [--track NAME]\n"
            "                       [--json] [--quiet]\n"
            "       corvelle-render IN... --out-dir DIR [-j N] [--format wav|flac] [same options]\n"
+           "       corvelle-render --list-presets\n"
            "\n"
            "Compresses IN (WAV, AIFF, FLAC or Ogg; mono or stereo; up to 768 kHz) through the Corvelle\n"
            "processor and writes OUT at the same sample rate: FLAC when OUT ends in .flac, otherwise\n"
@@ -166,8 +175,12 @@ juce::String texteUsage()
            "  --set ID=VALUE     set a parameter: threshold, ratio, attack, release, makeUp, mix, scHpf.\n"
            "                     VALUE is a number in the parameter's units (dB, %, or a choice index)\n"
            "                     or a choice as shown by a host (\"10:1\", \"0.3 ms\", \"Auto\", \"90 Hz\", \"Off\").\n"
-           "                     Out-of-range values are clamped. Applied in order, after --state.\n"
-           "  --state FILE       restore a saved state block before the --set values\n"
+           "                     Out-of-range values are clamped. Applied in order, after --state and --preset.\n"
+           "  --preset NAME      start from a preset: a factory one by its identifier (\"batterie-colle\") or\n"
+           "                     its name (\"Bus voix\"), or one of yours in ~/.config/Corvelle/Presets by its\n"
+           "                     name. Applied after --state, before the --set values\n"
+           "  --list-presets     print the factory presets with their values, then yours, and exit\n"
+           "  --state FILE       restore a saved state block before --preset and the --set values\n"
            "  --save-state FILE  write the state block after the --set values\n"
            "  --block N          host block size, 1 to " +
            juce::String (BLOC_MAX) +

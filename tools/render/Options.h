@@ -16,6 +16,8 @@ struct Options
     bool sortieStandard = false;        // OUT is "-": the audio goes to standard output (sortie is /dev/stdout)
     std::vector<juce::String> reglages; // "ID=VALUE", in command-line order
     std::optional<juce::File> etat;     // --state: restored before the --set values
+    std::optional<juce::String> preset; // --preset: applied after --state, before the --set values
+    bool listerPresets = false;         // --list-presets: print them and do nothing else
     std::optional<juce::File> sauverEtat;
     std::optional<juce::File> courbe; // --gr-plot
     int bloc = 512;

@@ -2,6 +2,7 @@
 
 #include "Erreur.h"
 #include "Noms.h"
+#include "processor/Appliquer.h"
 #include "processor/BlocEtat.h"
 #include "processor/FichierBorne.h"
 
@@ -32,6 +33,44 @@ void appliquerReglage (CorvelleProcessor& processeur, const juce::String& affect
     auto* param = processeur.parametres.getParameter (id);
     // The host's path: a normalised value, which the parameter snaps to its step.
     param->setValueNotifyingHost (param->convertTo0to1 (*lue.valeur));
+}
+
+Valeurs valeursPreset (const juce::String& nom, const juce::File& dossier)
+{
+    const auto lu = perso::chercher (nom, dossier);
+    if (lu.absent)
+        throw Erreur ((lu.erreur + ", see --list-presets").toStdString(), outils::CODE_USAGE);
+    if (! lu.valeurs)
+        throw Erreur (lu.erreur.toStdString());
+    return *lu.valeurs;
+}
+
+void appliquerPreset (CorvelleProcessor& processeur, const juce::String& nom, const juce::File& dossier)
+{
+    appliquerValeurs (processeur.parametres, valeursPreset (nom, dossier));
+}
+
+juce::String texteListePresets (const juce::File& dossier)
+{
+    juce::String t ("Factory presets (--preset ID or NAME):\n");
+    for (const auto& p : preregles())
+    {
+        juce::StringArray valeurs;
+        for (size_t i = 0; i < FAITS.size(); ++i)
+        {
+            const auto& f = FAITS[i];
+            valeurs.add ((texteHote (f, p.valeurs[i]) + " " + f.unite).trimEnd());
+        }
+        t << "  " << juce::String (p.id).paddedRight (' ', 20) << juce::String::fromUTF8 (p.nom) << "\n"
+          << "  " << juce::String().paddedRight (' ', 20) << valeurs.joinIntoString (", ") << "\n";
+    }
+    t << "User presets (" << dossier.getFullPathName() << "):\n";
+    const auto liste = perso::lister (dossier);
+    if (liste.empty())
+        t << "  (none)\n";
+    for (const auto& e : liste)
+        t << "  " << e.nom << "\n";
+    return t;
 }
 
 std::optional<juce::String> defautEtat (const juce::MemoryBlock& bloc)

@@ -3,6 +3,7 @@
 // Settings from the command line: --set ID=VALUE, saved state blocks, and the
 // effective settings as a host shows them.
 
+#include "processor/Perso.h"
 #include "processor/PluginProcessor.h"
 
 #include <optional>
@@ -16,6 +17,19 @@ namespace corvelle::rendu
 // of its texts (case and spaces ignored) or its index. Values out of range are
 // clamped to it. Throws outils::Erreur for an unknown ID or an unreadable value.
 void appliquerReglage (CorvelleProcessor& processeur, const juce::String& affectation);
+
+// The seven values of the preset NAME: a factory preset by its identifier or
+// its name (case ignored), otherwise one of the user's presets in `dossier` by
+// its name. Throws outils::Erreur when there is none of that name (naming the
+// factory identifiers) or the user's file is refused.
+Valeurs valeursPreset (const juce::String& nom, const juce::File& dossier = perso::dossier());
+
+// Moves the processor's parameters to the preset NAME's values.
+void appliquerPreset (CorvelleProcessor& processeur, const juce::String& nom, const juce::File& dossier = perso::dossier());
+
+// --list-presets: the factory presets (identifier, name, values as a host shows
+// them), then the names of the user's presets in `dossier`.
+juce::String texteListePresets (const juce::File& dossier = perso::dossier());
 
 // Why setStateInformation would ignore this block, or nothing if it would accept
 // it: the same checks in the same order (magic, length, XML, root element).

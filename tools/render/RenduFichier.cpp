@@ -63,6 +63,8 @@ Resume rendreFichier (const Options& options)
     auto processeur = std::make_unique<CorvelleProcessor> (CorvelleProcessor::Lien::absent);
     if (options.etat)
         restaurerEtat (*processeur, *options.etat);
+    if (options.preset)
+        appliquerPreset (*processeur, *options.preset);
     for (const auto& affectation : options.reglages)
         appliquerReglage (*processeur, affectation);
     if (options.piste)
