@@ -7,9 +7,10 @@ namespace corvelle::rendu
 void preparerHote (CorvelleProcessor& processeur, int canaux, double frequence, int bloc)
 {
     const auto ensemble = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout disposition;
-    disposition.inputBuses.add (ensemble);
-    disposition.outputBuses.add (ensemble);
+    // The main buses; the others (the side-chain, off) as they are.
+    auto disposition = processeur.getBusesLayout();
+    disposition.inputBuses.getReference (0) = ensemble;
+    disposition.outputBuses.getReference (0) = ensemble;
     if (! processeur.setBusesLayout (disposition))
         throw outils::Erreur (("the processor refused a " + ensemble.getDescription() + " layout").toStdString());
 
