@@ -21,7 +21,11 @@ set(CORVELLE_VUES ${PROJECT_BINARY_DIR}/couches)
 add_library(corvelle_juce INTERFACE)
 target_link_libraries(corvelle_juce INTERFACE Corvelle)
 target_include_directories(corvelle_juce INTERFACE $<TARGET_PROPERTY:Corvelle,INCLUDE_DIRECTORIES>)
-target_compile_definitions(corvelle_juce INTERFACE $<TARGET_PROPERTY:Corvelle,COMPILE_DEFINITIONS>)
+# Not for a plug-in format, which compiles its wrapper with its own
+# JucePlugin_Build_* switches (CORVELLE_FORMAT below): CMake before 3.27 passes
+# a library's usage requirements on even through $<LINK_ONLY:...>.
+target_compile_definitions(
+    corvelle_juce INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:CORVELLE_FORMAT>>>:$<TARGET_PROPERTY:Corvelle,COMPILE_DEFINITIONS>>)
 target_compile_options(corvelle_juce INTERFACE ${CORVELLE_SANS_DANGLING})
 
 # corvelle_couche(NAME SOURCES files... VUE folders-or-files... DEPEND libraries...)
@@ -78,6 +82,7 @@ endif()
 # but not the shared code's definitions.
 foreach(format IN ITEMS VST3 LV2 Standalone AU)
     if(TARGET Corvelle_${format})
+        set_target_properties(Corvelle_${format} PROPERTIES CORVELLE_FORMAT ON)
         target_link_libraries(Corvelle_${format} PRIVATE $<LINK_ONLY:corvelle_editor>)
         target_include_directories(Corvelle_${format} PRIVATE $<TARGET_PROPERTY:corvelle_editor,INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
