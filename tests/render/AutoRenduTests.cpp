@@ -2,6 +2,7 @@
 // it, and the whole file is then rendered with the settings it chose.
 
 #include "Outils.h"
+#include "auto/Analyse.h"
 #include "support/Support.h"
 
 namespace corvelle::test

@@ -18,6 +18,7 @@ struct Options
     std::optional<juce::File> etat;     // --state: restored before the --set values
     std::optional<juce::File> sauverEtat;
     std::optional<juce::File> courbe; // --gr-plot
+    std::optional<juce::File> cle;    // --sidechain: the detector's key
     int bloc = 512;
     int bits = 32;
     bool bitsDonnes = false;           // --bits was given (FLAC is 24-bit unless it says 16)
