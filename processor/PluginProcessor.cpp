@@ -31,6 +31,9 @@ CorvelleProcessor::CorvelleProcessor (Lien lien)
     // Last: the Auto analysis, with the track name the link member holds when it runs.
     autoReglage.analyse = [this] (const juce::AudioBuffer<float>& enregistrement, double sampleRate)
     { return tormise::autoreglage::calculerAuto (enregistrement, sampleRate, pisteCourante()); };
+    autoReglage.analyseCle =
+        [this] (const juce::AudioBuffer<float>& enregistrement, const juce::AudioBuffer<float>& cle, double sampleRate)
+    { return tormise::autoreglage::calculerAuto (enregistrement, sampleRate, pisteCourante(), &cle); };
 }
 
 CorvelleProcessor::~CorvelleProcessor()
@@ -42,7 +45,9 @@ void CorvelleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 {
     moteur.preparer (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels());
     setLatencySamples (0);
-    autoReglage.preparer (sampleRate, getMainBusNumInputChannels());
+    const auto* laterale = getBus (true, 1);
+    autoReglage.preparer (sampleRate, getMainBusNumInputChannels(),
+                          laterale != nullptr && laterale->isEnabled() ? laterale->getNumberOfChannels() : 0);
     entreeLaterale.preparer (wrapperType == wrapperType_LV2);
 }
 
@@ -74,7 +79,8 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (entreeLaterale.estCanalDeCle (n))
         autoReglage.capter (
-            juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), juce::jmin (n, buffer.getNumChannels()), nbEchantillons));
+            juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), juce::jmin (n, buffer.getNumChannels()), nbEchantillons),
+            cle.canaux, cle.nbCanaux);
     else
         autoReglage.capter (buffer);
 

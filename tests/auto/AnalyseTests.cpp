@@ -3,6 +3,7 @@
 // one-thread version of the same search.
 
 #include "Reference.h"
+#include "auto/Analyse.h"
 #include "support/Support.h"
 
 #include <cmath>
