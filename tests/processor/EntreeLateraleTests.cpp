@@ -111,7 +111,9 @@ TEST (EntreeLaterale, LaCleFaitBaisserLEntree)
                     for (int i = 0; i < 512; ++i)
                         ASSERT_EQ (b.getSample (canaux + c, i), cle.getSample (c, i)) << "block " << bloc;
                 EXPECT_TRUE (p->entreeLaterale.pilote.load());
-                EXPECT_LE (p->moteur.creteEntree, 0.01f); // the input's level, not the key's
+                // The level the link reports is the input's, not the key's.
+                EXPECT_LE (p->moteur.creteEntree, 0.01f);
+                EXPECT_LE (p->creteEntree.exchange (0.0f), 0.01f);
             }
             EXPECT_GT (p->moteur.reductionDb.load(), 10.0f);
         }
