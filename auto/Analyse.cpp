@@ -152,10 +152,14 @@ bool arrondiConnu (double lo, double hi)
 }
 } // namespace
 
-tormise::autoreglage::Resultat tormise::autoreglage::calculerAuto (const juce::AudioBuffer<float>& enregistrement,
-                                                                   double sampleRate, const juce::String& nomPiste)
+tormise::autoreglage::Resultat tormise::autoreglage::calculerAuto (const juce::AudioBuffer<float>& entree, double sampleRate,
+                                                                   const juce::String& nomPiste,
+                                                                   const juce::AudioBuffer<float>* cle)
 {
     Resultat resultat;
+    // What the detector reads: the key when there is one for every sample.
+    const bool avecCle = cle != nullptr && cle->getNumChannels() > 0 && cle->getNumSamples() == entree.getNumSamples();
+    const juce::AudioBuffer<float>& enregistrement = avecCle ? *cle : entree;
     const int longueur = enregistrement.getNumSamples();
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || enregistrement.getNumChannels() < 1 ||
         longueur < (int)(0.5 * sampleRate))
@@ -324,5 +328,7 @@ tormise::autoreglage::Resultat tormise::autoreglage::calculerAuto (const juce::A
     for (const auto* f : ORDRE)
         resultat.consignes.emplace_back (f->id, corvelle::brutDepuis (*f, choisis));
     resultat.texte = tormise::autoreglage::texteResume (nomPiste, seuil, reduction, makeUp);
+    if (avecCle)
+        resultat.texte += juce::String::fromUTF8 (" (détection simulée sur la clé externe)");
     return resultat;
 }

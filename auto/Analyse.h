@@ -8,5 +8,9 @@
 
 namespace tormise::autoreglage
 {
-Resultat calculerAuto (const juce::AudioBuffer<float>& enregistrement, double sampleRate, const juce::String& nomPiste);
+// cle: the side-chain's recording of the same samples, when the side-chain drove
+// the detector: detection is then simulated from it (the threshold fits the
+// signal that drives the compressor), and the summary says so.
+Resultat calculerAuto (const juce::AudioBuffer<float>& enregistrement, double sampleRate, const juce::String& nomPiste,
+                       const juce::AudioBuffer<float>* cle = nullptr);
 } // namespace tormise::autoreglage

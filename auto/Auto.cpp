@@ -45,18 +45,27 @@ void Auto::changerMessage (const juce::String& nouveau)
     texteMessage = nouveau;
 }
 
-void Auto::preparer (double sampleRate, int numInputChannels)
+void Auto::preparer (double sampleRate, int numInputChannels, int numKeyChannels)
 {
     const std::scoped_lock verrouille (verrou);
     const int canaux = numInputChannels >= 2 ? 2 : 1;
+    const int canauxCle = numKeyChannels >= 2 ? 2 : (numKeyChannels == 1 ? 1 : 0);
     // A rate that is not a positive number, or an absurd one, gives no buffer: Auto
     // then reports it is not ready instead of allocating six seconds of it.
     const bool utilisable = std::isfinite (sampleRate) && sampleRate > 0.0 && sampleRate <= FREQUENCE_MAX;
     const int taille = utilisable ? (int)std::ceil (DUREE_S * sampleRate) : 0;
 
-    if (std::abs (sampleRate - frequence.load()) > 0.5 || canaux != nbCanauxCapture || taille != longueur.load())
+    if (std::abs (sampleRate - frequence.load()) > 0.5 || canaux != nbCanauxCapture || taille != longueur.load() ||
+        canauxCle != nbCanauxCle)
     {
         enEcoute.store (false);
+        if (canauxCle != nbCanauxCle || taille != longueur.load())
+        {
+            captureCle.setSize (canauxCle, canauxCle > 0 ? taille : 0, false, false, false);
+            nbCanauxCle = canauxCle;
+            for (int c = 0; c < 2; ++c)
+                canauxCaptureCle[c] = c < nbCanauxCle ? captureCle.getWritePointer (c) : nullptr;
+        }
         if (canaux != nbCanauxCapture || taille != longueur.load())
         {
             capture.setSize (canaux, taille, false, false, false);
@@ -72,7 +81,7 @@ void Auto::preparer (double sampleRate, int numInputChannels)
 
 //==============================================================================
 // Audio thread from here to the end of capter: no lock, no allocation.
-void Auto::capter (const juce::AudioBuffer<float>& bloc) noexcept
+void Auto::capter (const juce::AudioBuffer<float>& bloc, const float* const* cle, int canauxCle) noexcept
 {
     if (! enEcoute.load (std::memory_order_acquire))
         return;
@@ -93,6 +102,14 @@ void Auto::capter (const juce::AudioBuffer<float>& bloc) noexcept
     const int m = std::min (n, place);
     for (int c = 0; c < nbCanauxCapture; ++c)
         juce::FloatVectorOperations::copy (canauxCapture[c] + deja, bloc.getReadPointer (std::min (c, canauxBloc - 1)), m);
+    const bool avecCle = cle != nullptr && canauxCle > 0;
+    for (int c = 0; c < nbCanauxCle; ++c)
+        if (avecCle)
+            juce::FloatVectorOperations::copy (canauxCaptureCle[c] + deja, cle[std::min (c, canauxCle - 1)], m);
+        else
+            juce::FloatVectorOperations::clear (canauxCaptureCle[c] + deja, m);
+    if (avecCle && nbCanauxCle > 0)
+        cleEntendue.store (true, std::memory_order_relaxed);
 
     const int total = deja + m;
     nbEcrits.store (total, std::memory_order_release);
@@ -112,6 +129,7 @@ void Auto::lancer()
         return;
     }
     nbEcrits.store (0);
+    cleEntendue.store (false);
     changerMessage ({});
     debut = horloge();
     etatCourant.store (ecoute);
@@ -185,6 +203,12 @@ void Auto::lancerCalcul (int nombre)
             copie.setSize (canaux, nombre, false, false, true);
             for (int c = 0; c < canaux; ++c)
                 copie.copyFrom (c, 0, capture.getReadPointer (c), nombre);
+            // The key, when the run heard one and its recording is as long.
+            const int canauxCle =
+                analyseCle && cleEntendue.load() && captureCle.getNumSamples() >= nombre ? captureCle.getNumChannels() : 0;
+            copieCle.setSize (canauxCle, canauxCle > 0 ? nombre : 0, false, false, true);
+            for (int c = 0; c < canauxCle; ++c)
+                copieCle.copyFrom (c, 0, captureCle.getReadPointer (c), nombre);
             fs = frequence.load();
         }
     }
@@ -203,7 +227,7 @@ void Auto::lancerCalcul (int nombre)
                 Resultat r;
                 try
                 {
-                    r = analyse (copie, fs);
+                    r = copieCle.getNumChannels() > 0 ? analyseCle (copie, copieCle, fs) : analyse (copie, fs);
                 }
                 catch (...)
                 {

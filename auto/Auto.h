@@ -48,6 +48,11 @@ public:
 
     // The analysis, installed by the owner; empty until then. Runs on the worker.
     Analyse analyse;
+    // The analysis of a run that heard the side-chain input, with its recording
+    // (the same samples' key) beside the input's; when empty, such a run takes
+    // `analyse` on the input alone.
+    using AnalyseCle = std::function<Resultat (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>&, double)>;
+    AnalyseCle analyseCle;
     // Millisecond clock that measures the 25 s listening limit. Defaults to the
     // high-resolution counter; tests and offline rendering drive it themselves.
     std::function<double()> horloge;
@@ -60,12 +65,14 @@ public:
 
     // Sizes the listening buffer: one or two channels of ceil(6 s) samples; none for
     // a rate that is not finite and positive or is above FREQUENCE_MAX. A call with
-    // the same rate and channel count leaves a run in progress alone.
-    void preparer (double sampleRate, int numInputChannels);
+    // the same rate and channel counts leaves a run in progress alone. With the
+    // side-chain input enabled (numKeyChannels, 1 or 2), as much again for its key.
+    void preparer (double sampleRate, int numInputChannels, int numKeyChannels = 0);
 
-    // Audio thread: appends the block to the recording while listening. No lock,
-    // no allocation.
-    void capter (const juce::AudioBuffer<float>& bloc) noexcept;
+    // Audio thread: appends the block to the recording while listening, and the
+    // block's key (cle: canauxCle channels of the block's length; null when the
+    // side-chain does not drive the detector) beside it. No lock, no allocation.
+    void capter (const juce::AudioBuffer<float>& bloc, const float* const* cle = nullptr, int canauxCle = 0) noexcept;
 
     // Message thread.
     void lier (juce::AudioProcessorValueTreeState& tree) noexcept { arbre = &tree; }
@@ -104,6 +111,11 @@ private:
     float* canauxCapture[2]{nullptr, nullptr};
     int nbCanauxCapture = 0;
     juce::AudioBuffer<float> copie;
+    // The key's recording, the same way; whether a block recorded in this run had one.
+    juce::AudioBuffer<float> captureCle, copieCle;
+    float* canauxCaptureCle[2]{nullptr, nullptr};
+    int nbCanauxCle = 0;
+    std::atomic<bool> cleEntendue{false};
     std::atomic<double> frequence{0.0};
     double debut = 0.0;
     std::atomic<int> longueur{0};

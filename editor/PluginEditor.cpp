@@ -98,7 +98,8 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
     appliquerTheme (suivi.sombre);
 
     dernierTic = juce::Time::getMillisecondCounterHiRes();
-    statutAffiche = texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed));
+    statutAffiche = texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed),
+                                 processeur.entreeLaterale.pilote.load (std::memory_order_relaxed));
     startTimer (33);
 }
 
@@ -376,7 +377,8 @@ void CorvelleEditor::tic (double maintenantMs)
     // The status line follows the needles: a new text repaints the whole line,
     // and every paint draws the text of the last whole-line repaint, so that a
     // paint of part of the line (a menu closing over it) never mixes two texts.
-    const auto statut = texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed));
+    const auto statut = texteStatut (reductionAffichee, processeur.membre.relie.load (std::memory_order_relaxed),
+                                     processeur.entreeLaterale.pilote.load (std::memory_order_relaxed));
     if (statut != statutAffiche)
     {
         statutAffiche = statut;

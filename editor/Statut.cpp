@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-juce::String texteStatut (float reductionDb, bool relie)
+juce::String texteStatut (float reductionDb, bool relie, bool cleExterne)
 {
     juce::String quantite ("0");
     if (reductionDb >= 0.05f)
@@ -14,6 +14,8 @@ juce::String texteStatut (float reductionDb, bool relie)
     auto texte = juce::String (juce::CharPointer_UTF8 ("R\xc3\xa9"
                                                        "duction ")) +
                  quantite + juce::String (juce::CharPointer_UTF8 (" dB \xc2\xb7 aucune latence"));
+    if (cleExterne)
+        texte += juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 cl\xc3\xa9 externe"));
     if (relie)
         texte += juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 reli\xc3\xa9 \xc3\xa0 Pelorane"));
     return texte;

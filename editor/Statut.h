@@ -7,9 +7,10 @@
 
 struct Palette;
 
-// "Réduction −3,2 dB · aucune latence", with " · relié à Pelorane" while linked.
+// "Réduction −3,2 dB · aucune latence", with " · clé externe" while the
+// side-chain input drives the detector and " · relié à Pelorane" while linked.
 // Below 0.05 dB the amount reads "0".
-juce::String texteStatut (float reductionDb, bool relie);
+juce::String texteStatut (float reductionDb, bool relie, bool cleExterne = false);
 
 // How a status line of width `largeur` is shared with an Auto message: the status
 // text gets its width + 4 px but at most a third, the separator up to 16 px.

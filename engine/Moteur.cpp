@@ -131,7 +131,7 @@ void Moteur::preparer (double rate, int, int) noexcept
     reductionDb.store (0.0f, std::memory_order_relaxed);
 }
 
-void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages& reglages) noexcept
+void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages& reglages, Cle cle) noexcept
 {
     creteEntree = 0.0f;
     if (canaux == nullptr || canaux[0] == nullptr || n <= 0 || nbCanaux <= 0 || ! prepared)
@@ -190,23 +190,29 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
     float* d = nbCanaux >= 2 ? canaux[1] : nullptr;
     const bool stereo = d != nullptr;
     const bool filtre = hpfIndex >= 0;
+    Detecteur det{g, d, false};
+    if (cle.presente())
+        det = {cle.canaux[0], cle.nbCanaux >= 2 ? cle.canaux[1] : nullptr, true};
 
-    // The input's peak: the pass without the filter takes it as it reads the
-    // samples; any other path, here, before they are overwritten.
+    // The input's peak: the pass without the filter or a key takes it as it
+    // reads the samples; any other path, here, before they are overwritten.
     crete = 0.0;
-    if (smoothing || filtre)
+    if (smoothing || filtre || det.cle)
         crete = quatreVoies::crete (g, d, n);
 
     // While the curve glides, sample by sample; the rest of the block in the passes.
     int fait = 0;
     if (smoothing)
-        fait = autoRelease ? boucleLissage<true> (g, d, n, A, R, ecrire) : boucleLissage<false> (g, d, n, A, R, ecrire);
+        fait = autoRelease ? boucleLissage<true> (g, d, det, n, A, R, ecrire) : boucleLissage<false> (g, d, det, n, A, R, ecrire);
     g += fait;
     if (stereo)
         d += fait;
+    det.gauche += fait;
+    if (det.droite != nullptr)
+        det.droite += fait;
     n -= fait;
     if (n > 0)
-        boucle (g, d, n, A, R, autoRelease, ecrire);
+        boucle (g, d, det, n, A, R, autoRelease, ecrire);
 
     // End of block: clear runaway envelopes, flush tiny values out of the state.
     nettoyerEnveloppes (grPeak, grSlow, grAuto, grOut);
@@ -222,7 +228,8 @@ void Moteur::traiter (float* const* canaux, int nbCanaux, int n, const Reglages&
 // little in registers and the envelopes' loop calls nothing: the settings'
 // steps, the detector levels and their target reductions, the envelopes, the
 // output. Each sample gets the same operations as in one loop.
-template <bool Auto> int Moteur::boucleLissage (float* gauche, float* droite, int n, double A, double R, bool ecrire) noexcept
+template <bool Auto>
+int Moteur::boucleLissage (float* gauche, float* droite, Detecteur det, int n, double A, double R, bool ecrire) noexcept
 {
     using O = Un;
     constexpr int TRANCHE = 64;
@@ -261,11 +268,11 @@ template <bool Auto> int Moteur::boucleLissage (float* gauche, float* droite, in
         // its target reduction through the C library's logarithm.
         for (int j = 0; j < m; ++j)
         {
-            const double xg = gauche[i + j];
-            const double xd = droite != nullptr ? (double)droite[i + j] : 0.0;
+            const double xg = det.gauche[i + j];
+            const double xd = det.droite != nullptr ? (double)det.droite[i + j] : 0.0;
             const O::V hg = O::val (hpfIndex >= 0 ? f (xg, ic1[0], ic2[0]) : xg);
             const O::V niveau =
-                droite != nullptr ? niveauDe<O> (hg, O::val (hpfIndex >= 0 ? f (xd, ic1[1], ic2[1]) : xd)) : niveauDe<O> (hg);
+                det.droite != nullptr ? niveauDe<O> (hg, O::val (hpfIndex >= 0 ? f (xd, ic1[1], ic2[1]) : xd)) : niveauDe<O> (hg);
             const Courbe& cur = courbes[j + 1];
             cibles[j] = O::premier (CourbeDe<O> (cur.thresholdDb, cur.slope, cur.kneeDb).cible<true, true> (niveau));
         }
@@ -303,33 +310,43 @@ template <bool Auto> int Moteur::boucleLissage (float* gauche, float* droite, in
     return i;
 }
 
-void Moteur::boucle (float* gauche, float* droite, int n, double A, double R, bool autoRelease, bool ecrire) noexcept
+void Moteur::boucle (float* gauche, float* droite, Detecteur det, int n, double A, double R, bool autoRelease,
+                     bool ecrire) noexcept
 {
     const Courbe c = current;
     const quatreVoies::Passe p{c.thresholdDb,    c.slope,          c.kneeDb,    c.makeUpDb, c.mix, R, A,
                                autoSlowRiseCoef, autoSlowFallCoef, autoRelease, ecrire};
     quatreVoies::Enveloppes etats{grPeak, grSlow, grAuto, grOut};
-    if (hpfIndex < 0)
+    if (hpfIndex < 0 && ! det.cle)
     {
         quatreVoies::passe (gauche, droite, n, p, etats);
         crete = std::max (crete, etats.crete);
     }
     else
     {
-        // The filter runs sample by sample over slices small enough for two
-        // arrays on the stack; the passes take the filtered samples.
-        const PasseHaut f = hpf[hpfIndex];
+        // The detector's samples, through the filter when it is on, sample by
+        // sample over slices small enough for two arrays on the stack; the
+        // passes take them in doubles.
+        const bool filtre = hpfIndex >= 0;
+        const PasseHaut f = filtre ? hpf[hpfIndex] : PasseHaut{};
         constexpr int TRANCHE = 64;
         alignas (32) double hg[TRANCHE], hd[TRANCHE];
+        auto lire = [&] (const float* x, double* h, int m, int canal)
+        {
+            if (filtre)
+                for (int i = 0; i < m; ++i)
+                    h[i] = f (x[i], ic1[canal], ic2[canal]);
+            else
+                for (int i = 0; i < m; ++i)
+                    h[i] = x[i];
+        };
         for (int debut = 0; debut < n; debut += TRANCHE)
         {
             const int m = std::min (TRANCHE, n - debut);
-            for (int i = 0; i < m; ++i)
-                hg[i] = f (gauche[debut + i], ic1[0], ic2[0]);
-            if (droite != nullptr)
-                for (int i = 0; i < m; ++i)
-                    hd[i] = f (droite[debut + i], ic1[1], ic2[1]);
-            quatreVoies::passeFiltree (hg, droite != nullptr ? hd : nullptr, gauche + debut,
+            lire (det.gauche + debut, hg, m, 0);
+            if (det.droite != nullptr)
+                lire (det.droite + debut, hd, m, 1);
+            quatreVoies::passeFiltree (hg, det.droite != nullptr ? hd : nullptr, gauche + debut,
                                        droite != nullptr ? droite + debut : nullptr, m, p, etats);
         }
     }

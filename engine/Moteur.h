@@ -61,6 +61,20 @@ ReglagesNets nettoyer (const Reglages& r) noexcept;
 // logarithmic sense; value must be positive. Ties go to the smaller step.
 int crantLePlusProche (double value, const float* table, int n) noexcept;
 
+// An external key for the detector (a side-chain input): one block of one
+// channel, or of two, whose louder sample feeds the detector as the input's
+// would. No channels, or a missing channel pointer, is no key.
+struct Cle
+{
+    const float* const* canaux = nullptr;
+    int nbCanaux = 0;
+
+    bool presente() const noexcept
+    {
+        return canaux != nullptr && nbCanaux > 0 && canaux[0] != nullptr && (nbCanaux == 1 || canaux[1] != nullptr);
+    }
+};
+
 class Moteur
 {
 public:
@@ -78,13 +92,17 @@ public:
     // 0 and 1 with one common gain; further channels are never touched. Does
     // nothing before preparer, for an empty block or a missing channel pointer.
     // Stores the block's final gain reduction in reductionDb.
-    void traiter (float* const* canaux, int nbCanaux, int nbEchantillons, const Reglages& reglages) noexcept;
+    // With a key (nbEchantillons samples on each of its channels), the detector
+    // reads the key instead of the input, through the same side-chain filter and
+    // its states; the gain, the make-up and the mix still apply to the input.
+    void traiter (float* const* canaux, int nbCanaux, int nbEchantillons, const Reglages& reglages, Cle cle = {}) noexcept;
 
     // Gain reduction at the end of the last block, dB >= 0; read by other threads.
     std::atomic<float> reductionDb{0.0f};
 
     // The largest magnitude among the last block's input samples, on the channels
-    // it compresses (NaN samples are passed over; 0 when traiter did nothing).
+    // it compresses, a key or not (NaN samples are passed over; 0 when traiter
+    // did nothing).
     // Taken in the pass that reads them for the detector: for the audio thread,
     // after traiter.
     float creteEntree = 0.0f;
@@ -114,14 +132,24 @@ private:
     // The largest magnitude of the block's input samples so far (see creteEntree).
     double crete = 0.0;
 
+    // What the detector reads: the input's channels, or a key's; droite null
+    // for one channel.
+    struct Detecteur
+    {
+        const float* gauche;
+        const float* droite;
+        bool cle;
+    };
+
     // Per sample while the curve glides; stops after the sample on which it arrives.
     // Returns how many samples it processed.
     template <bool Auto>
-    int boucleLissage (float* gauche, float* droite, int n, double attack, double release, bool ecrire) noexcept;
+    int boucleLissage (float* gauche, float* droite, Detecteur det, int n, double attack, double release, bool ecrire) noexcept;
 
     // The curve fixed: the side-chain filter here, the rest in the four-lane
     // passes (QuatreVoies.h).
-    void boucle (float* gauche, float* droite, int n, double attack, double release, bool autoRelease, bool ecrire) noexcept;
+    void boucle (float* gauche, float* droite, Detecteur det, int n, double attack, double release, bool autoRelease,
+                 bool ecrire) noexcept;
 
     double coef (double seconds) const noexcept;
 

@@ -111,13 +111,15 @@ template <bool Stereo> double creteDe (const float* gauche, const float* droite,
 }
 
 // n samples from the detector's input already in doubles (the side-chain
-// filter's output, or the last samples of a pass), in slices small enough for
-// two arrays on the stack, each slice in three passes. The target reductions
+// filter's output, an external key, or the last samples of a pass), in slices
+// small enough for two arrays on the stack, each slice in three passes. The
+// detector reads one or two channels (Detecteur2), the output gain goes to one
+// or two (Sortie2): an external key need not have the input's channels. The target reductions
 // depend on the input only and the output gains on the reductions already
 // known: those two passes go four samples at a time with no state carried from
 // one group to the next, so the processor overlaps them freely. Only the
 // envelopes go sample by sample.
-template <bool Stereo, bool Auto, bool Ecrire>
+template <bool Detecteur2, bool Sortie2, bool Auto, bool Ecrire>
 void suiteDe (const double* filtreG, const double* filtreD, float* gauche, float* droite, int n, const CourbeDe<Voies4>& courbe,
               const GainDe<Voies4>& gain, EnveloppesDe<Voies1, Auto, true>& env) noexcept
 {
@@ -127,26 +129,26 @@ void suiteDe (const double* filtreG, const double* filtreD, float* gauche, float
     {
         const int m = n - debut < TRANCHE ? n - debut : TRANCHE;
         const double* const hg = filtreG + debut;
-        const double* const hd = Stereo ? filtreD + debut : nullptr;
+        const double* const hd = Detecteur2 ? filtreD + debut : nullptr;
         float* const g = gauche + debut;
-        float* const d = Stereo ? droite + debut : nullptr;
+        float* const d = Sortie2 ? droite + debut : nullptr;
 
         // 1. Target gain reduction of each sample.
         auto cibles = [&] (const double* pg, const double* pd) CORVELLE_EN_LIGNE
         {
-            if constexpr (Stereo)
+            if constexpr (Detecteur2)
                 return courbe.cible (niveauDe<Voies4> (Voies4::charger (pg), Voies4::charger (pd)));
             else
                 return courbe.cible (niveauDe<Voies4> (Voies4::charger (pg)));
         };
         int i = 0;
         for (; i + 4 <= m; i += 4)
-            Voies4::ranger (e + i, cibles (hg + i, Stereo ? hd + i : nullptr));
+            Voies4::ranger (e + i, cibles (hg + i, Detecteur2 ? hd + i : nullptr));
         if (i < m)
         {
             alignas (32) double tg[4]{}, td[4]{};
             copier (tg, hg + i, m - i);
-            if constexpr (Stereo)
+            if constexpr (Detecteur2)
                 copier (td, hd + i, m - i);
             Voies4::ranger (e + i, cibles (tg, td)); // e has room for the padding
         }
@@ -163,7 +165,7 @@ void suiteDe (const double* filtreG, const double* filtreD, float* gauche, float
             {
                 const V facteur = gain (Voies4::charger (r + i));
                 multiplier (g + i, facteur);
-                if constexpr (Stereo)
+                if constexpr (Sortie2)
                     multiplier (d + i, facteur);
             }
             if (i < m)
@@ -175,7 +177,7 @@ void suiteDe (const double* filtreG, const double* filtreD, float* gauche, float
                 copier (tg, g + i, m - i);
                 multiplier (tg, facteur);
                 copier (g + i, tg, m - i);
-                if constexpr (Stereo)
+                if constexpr (Sortie2)
                 {
                     copier (td, d + i, m - i);
                     multiplier (td, facteur);
@@ -302,18 +304,22 @@ template <bool Auto> CORVELLE_EN_LIGNE inline void rendre (const EnveloppesDe<Vo
     e.go = Voies1::premier (env.go);
 }
 
-// suiteDe for one or two channels, writing or not.
+// suiteDe for a detector of one or two channels and an output of one or two,
+// writing or not.
 template <bool Auto>
 CORVELLE_EN_LIGNE inline void suite (const double* filtreG, const double* filtreD, float* gauche, float* droite, int n,
                                      const Passe& p, const CourbeDe<Voies4>& courbe, const GainDe<Voies4>& gain,
                                      EnveloppesDe<Voies1, Auto, true>& env) noexcept
 {
+    auto lancer = [&]<bool Detecteur2, bool Sortie2>() CORVELLE_EN_LIGNE
+    {
+        p.ecrire ? suiteDe<Detecteur2, Sortie2, Auto, true> (filtreG, filtreD, gauche, droite, n, courbe, gain, env)
+                 : suiteDe<Detecteur2, Sortie2, Auto, false> (filtreG, filtreD, gauche, droite, n, courbe, gain, env);
+    };
     if (filtreD != nullptr)
-        p.ecrire ? suiteDe<true, Auto, true> (filtreG, filtreD, gauche, droite, n, courbe, gain, env)
-                 : suiteDe<true, Auto, false> (filtreG, filtreD, gauche, droite, n, courbe, gain, env);
+        droite != nullptr ? lancer.template operator()<true, true>() : lancer.template operator()<true, false>();
     else
-        p.ecrire ? suiteDe<false, Auto, true> (filtreG, nullptr, gauche, nullptr, n, courbe, gain, env)
-                 : suiteDe<false, Auto, false> (filtreG, nullptr, gauche, nullptr, n, courbe, gain, env);
+        droite != nullptr ? lancer.template operator()<false, true>() : lancer.template operator()<false, false>();
 }
 
 void passeIci (float* gauche, float* droite, int n, const Passe& p, Enveloppes& etats) noexcept

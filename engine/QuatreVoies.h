@@ -56,9 +56,11 @@ struct Passe
 // one), so that the processor fills the envelopes' waits with the rest.
 void passe (float* gauche, float* droite, int n, const Passe& p, Enveloppes& env) noexcept;
 
-// The same from the side-chain filter's output: filtreG and filtreD (null for
-// one channel) are the filtered samples the detector reads, gauche and droite
-// the samples the output gain applies to. Not the input's peak.
+// The same from samples the detector reads already in doubles (the side-chain
+// filter's output, or an external key): filtreG and filtreD (null for one
+// channel) are what the detector reads, gauche and droite (null for one
+// channel) the samples the output gain applies to; the two need not have the
+// same channels. Not the input's peak.
 void passeFiltree (const double* filtreG, const double* filtreD, float* gauche, float* droite, int n, const Passe& p,
                    Enveloppes& env) noexcept;
 } // namespace corvelle::interne::quatreVoies

@@ -86,6 +86,20 @@ juce::String decrireDsp (const juce::String& ttl, uint32_t premierPort)
     for (const char* vide : {"\t\tfoaf:homepage <> ;\n", "\t\tfoaf:mbox <> ;\n"})
         t = t.replace (vide, "");
 
+    // The side-chain, the processor's second input bus: its ports marked as a
+    // side-chain (hosts such as Ardour offer such inputs to their side-chain
+    // routing and feed no track to them by themselves), its group as the main
+    // input's side-chain. The ports lose "connection optional": the framework's
+    // wrapper reads every audio input port it has, so a host must connect them
+    // (an unrouted one to silence).
+    const juce::String groupe ("plug:input_group_2\n\ta pg:InputGroup ;\n");
+    const juce::String portLateral ("\t\tpg:group plug:input_group_2 ;\n");
+    const juce::String facultatif ("\t\tlv2:portProperty lv2:connectionOptional ;\n");
+    if (t.indexOf (groupe) < 0 || t.indexOf (portLateral + facultatif) < 0)
+        return {};
+    t = t.replace (groupe, groupe + "\tpg:sideChainOf plug:input_group_1 ;\n")
+            .replace (portLateral + facultatif, portLateral + "\t\tlv2:portProperty lv2:isSideChain ;\n");
+
     // The ports, after the framework's last one (whose "] ;" closes the list).
     const juce::String finPorts ("\t] ;\n\topts:supportedOption");
     const int ici = t.indexOf (finPorts);

@@ -14,7 +14,8 @@ namespace corvelle::lv2
 {
 // dsp.ttl with the parameters as control input ports from index `premierPort`
 // on, in the order of FAITS, and without the patch properties the framework
-// declares for them. Empty when the text is not the framework's (a marker missing).
+// declares for them; the side-chain bus's audio ports marked as a side-chain.
+// Empty when the text is not the framework's (a marker missing).
 juce::String decrireDsp (const juce::String& ttl, uint32_t premierPort);
 
 // ui.ttl with the touch feature (a gesture's begin and end) and "no user

@@ -9,7 +9,8 @@
 CorvelleProcessor::CorvelleProcessor (Lien lien)
     : AudioProcessor (BusesProperties()
                           .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true))
+                          .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)
+                          .withInput (corvelle::EntreeLaterale::NOM, juce::AudioChannelSet::stereo(), false))
     , parametres (*this, nullptr, "CORVELLE", reglages (wrapperType == wrapperType_VST3))
     , membre ("Reseau Tormise", "Corvelle", "plugin", "1.0.0")
 {
@@ -30,6 +31,9 @@ CorvelleProcessor::CorvelleProcessor (Lien lien)
     // Last: the Auto analysis, with the track name the link member holds when it runs.
     autoReglage.analyse = [this] (const juce::AudioBuffer<float>& enregistrement, double sampleRate)
     { return tormise::autoreglage::calculerAuto (enregistrement, sampleRate, pisteCourante()); };
+    autoReglage.analyseCle =
+        [this] (const juce::AudioBuffer<float>& enregistrement, const juce::AudioBuffer<float>& cle, double sampleRate)
+    { return tormise::autoreglage::calculerAuto (enregistrement, sampleRate, pisteCourante(), &cle); };
 }
 
 CorvelleProcessor::~CorvelleProcessor()
@@ -41,7 +45,10 @@ void CorvelleProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 {
     moteur.preparer (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels());
     setLatencySamples (0);
-    autoReglage.preparer (sampleRate, getTotalNumInputChannels());
+    const auto* laterale = getBus (true, 1);
+    autoReglage.preparer (sampleRate, getMainBusNumInputChannels(),
+                          laterale != nullptr && laterale->isEnabled() ? laterale->getNumberOfChannels() : 0);
+    entreeLaterale.preparer (wrapperType == wrapperType_LV2);
 }
 
 bool CorvelleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -50,7 +57,8 @@ bool CorvelleProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     const auto sortie = layouts.getMainOutputChannelSet();
     if (entree != sortie || entree.isDisabled())
         return false;
-    return entree == juce::AudioChannelSet::mono() || entree == juce::AudioChannelSet::stereo();
+    return (entree == juce::AudioChannelSet::mono() || entree == juce::AudioChannelSet::stereo()) &&
+           corvelle::EntreeLaterale::accepte (layouts);
 }
 
 //==============================================================================
@@ -63,16 +71,24 @@ void CorvelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int n = entree != nullptr ? juce::jlimit (1, 2, entree->getNumberOfChannels()) : 1;
     const int nbEchantillons = buffer.getNumSamples();
 
+    // The side-chain's channels, when it has some, are the key: left alone.
+    const corvelle::Cle cle = entreeLaterale.cleDuBloc (*this, buffer);
     for (int c = n; c < buffer.getNumChannels(); ++c)
-        buffer.clear (c, 0, nbEchantillons);
+        if (! entreeLaterale.estCanalDeCle (c))
+            buffer.clear (c, 0, nbEchantillons);
 
-    autoReglage.capter (buffer);
+    if (entreeLaterale.estCanalDeCle (n))
+        autoReglage.capter (
+            juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), juce::jmin (n, buffer.getNumChannels()), nbEchantillons),
+            cle.canaux, cle.nbCanaux);
+    else
+        autoReglage.capter (buffer);
 
     if (buffer.getNumChannels() < 1)
         return;
     const auto reglagesBloc = corvelle::versReglages (valeurs);
     float* canaux[2] = {buffer.getWritePointer (0), n == 2 && buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr};
-    moteur.traiter (canaux, canaux[1] != nullptr ? 2 : 1, nbEchantillons, reglagesBloc);
+    moteur.traiter (canaux, canaux[1] != nullptr ? 2 : 1, nbEchantillons, reglagesBloc, cle);
 
     // The input's peak, which the engine took as it read the samples.
     const float crete = moteur.creteEntree;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "EntreeLaterale.h"
 #include "Moteur.h"
 #include "Parametres.h"
 #include "ComparaisonAB.h"
@@ -64,6 +65,8 @@ public:
     corvelle::Programmes programmes{parametres};
     corvelle::ComparaisonAB ab{parametres};
     corvelle::Moteur moteur;
+    // The side-chain input, whose samples feed the engine's detector when the host routes it.
+    corvelle::EntreeLaterale entreeLaterale;
     tormise::reseau::Membre membre;
     // Millisecond-counter time of the last block whose input peak exceeded 0.001.
     std::atomic<double> dernierSignalMs{0.0};

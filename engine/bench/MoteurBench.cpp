@@ -43,7 +43,9 @@ void compter (benchmark::State& state, int64_t trames)
 }
 
 // glisse: the threshold moves by 1 dB every block, so the curve always glides.
-void mesurer (benchmark::State& state, const corvelle::Reglages& reglages, bool glisse = false)
+// canauxCle: 0 for no key, else a key of one or two channels, the signal itself
+// (an untouched copy), so that it compresses as much as without one.
+void mesurer (benchmark::State& state, const corvelle::Reglages& reglages, bool glisse = false, int canauxCle = 0)
 {
     const int bloc = (int)state.range (0);
     const auto& s = signal();
@@ -67,7 +69,8 @@ void mesurer (benchmark::State& state, const corvelle::Reglages& reglages, bool 
         if (glisse)
             r.thresholdDb = reglages.thresholdDb - (float)(++blocs % 2);
         float* ch[2] = {g.data() + pos, d.data() + pos};
-        m.traiter (ch, 2, bloc, r);
+        const float* cle[2] = {s.g.data() + pos, s.d.data() + pos};
+        m.traiter (ch, 2, bloc, r, corvelle::Cle{cle, canauxCle});
         pos += bloc;
         benchmark::ClobberMemory();
     }
@@ -103,6 +106,12 @@ void BM_MoteurAuto (benchmark::State& state)
 void BM_MoteurAutoFiltre (benchmark::State& state)
 {
     mesurer (state, reglages (true, true));
+}
+// An external key of range (1) channels, the filter off or on (range (2)): the
+// same work as the filter's path, the key read in the filter's place.
+void BM_MoteurCle (benchmark::State& state)
+{
+    mesurer (state, reglages (true, state.range (2) != 0), false, (int)state.range (1));
 }
 void BM_MoteurGlisse (benchmark::State& state)
 {
@@ -152,6 +161,7 @@ void BM_SimulateurJeu (benchmark::State& state)
 BENCHMARK (BM_MoteurBus)->Arg (32)->Arg (64)->Arg (512);
 BENCHMARK (BM_MoteurAuto)->Arg (512);
 BENCHMARK (BM_MoteurAutoFiltre)->Arg (64)->Arg (512);
+BENCHMARK (BM_MoteurCle)->ArgsProduct ({{64, 512}, {1, 2}, {0, 1}});
 BENCHMARK (BM_MoteurGlisse)->Arg (64);
 BENCHMARK (BM_MoteurBusJeu)->ArgsProduct ({{64, 512}, {0, 1, 2, 3}});
 BENCHMARK (BM_MoteurAutoFiltreJeu)->ArgsProduct ({{512}, {0, 1, 2, 3}});

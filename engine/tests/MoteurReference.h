@@ -45,7 +45,9 @@ public:
         filtre = -1;
     }
 
-    void traiter (float* const* ch, int nc, int n, const Reglages& r)
+    // cle, ncCle: an external key the detector reads instead of the input (the
+    // louder of its two channels, or its one), through the same filter states.
+    void traiter (float* const* ch, int nc, int n, const Reglages& r, const float* const* cle = nullptr, int ncCle = 0)
     {
         if (ch == nullptr || ch[0] == nullptr || n <= 0 || nc <= 0 || ! pret || (nc != 1 && ch[1] == nullptr))
             return;
@@ -124,14 +126,16 @@ public:
             }
             const double xl = ch[0][i];
             const double xr = stereo ? (double)ch[1][i] : 0.0;
-            double dl = xl, dr = xr;
+            const bool detStereo = cle != nullptr ? ncCle >= 2 : stereo;
+            double dl = cle != nullptr ? (double)cle[0][i] : xl;
+            double dr = cle != nullptr ? (ncCle >= 2 ? (double)cle[1][i] : 0.0) : xr;
             if (filtre >= 0)
             {
-                dl = hp (xl, 0);
-                if (stereo)
-                    dr = hp (xr, 1);
+                dl = hp (dl, 0);
+                if (detStereo)
+                    dr = hp (dr, 1);
             }
-            const double d = stereo ? std::max (std::abs (dl), std::abs (dr)) : std::abs (dl);
+            const double d = detStereo ? std::max (std::abs (dl), std::abs (dr)) : std::abs (dl);
             double e = 0;
             if (d > 0.001)
                 e = courbe ((glisse ? std::log (d) : logMoteur (d)) * 8.685889638065037 - cur[0], cur[1], cur[2]);

@@ -89,6 +89,11 @@ namespace
 
         // The host's buffers.
         std::array<const float*, N> ports{};
+        // The audio input ports (the framework's first ones), and zeros of the
+        // longest block for one the host leaves unconnected (the wrapper reads
+        // every audio input it has).
+        uint32_t entreesAudio = 0;
+        std::vector<float> silence;
         LV2_Atom_Sequence* sequenceSortie = nullptr;
 
         // Audio thread only.
@@ -236,6 +241,13 @@ namespace
             dspCadre().cleanup (cadre);
             return nullptr;
         }
+        // The framework has already refused a host without a maximum block length.
+        in->entreesAudio = (uint32_t)processeur->getTotalNumInputChannels();
+        const auto* options =
+            juce::lv2_client::findMatchingFeatureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options);
+        const auto bloc = juce::lv2_shared::NumericAtomParser{*carte}.parseNumericOption<int64_t> (
+            juce::lv2_client::findMatchingOption (options, carte->map (carte->handle, LV2_BUF_SIZE__maxBlockLength)));
+        in->silence.assign ((size_t)juce::jlimit<int64_t> (1, 1 << 20, bloc.hasValue() ? *bloc : 8192), 0.0f);
         in->uridObjet = carte->map (carte->handle, LV2_ATOM__Object);
         in->uridBlank = carte->map (carte->handle, LV2_ATOM__Blank);
         in->uridPatchSet = carte->map (carte->handle, LV2_PATCH__Set);
@@ -252,6 +264,8 @@ namespace
         }
         if (port == in.sortie)
             in.sequenceSortie = static_cast<LV2_Atom_Sequence*> (donnees);
+        if (port < in.entreesAudio && donnees == nullptr)
+            donnees = in.silence.data(); // an unrouted side-chain: silence, not a null buffer
         dspCadre().connect_port (in.cadre, port, donnees);
     }
 

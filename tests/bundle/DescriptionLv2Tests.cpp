@@ -255,3 +255,53 @@ TEST (DescriptionLv2, TexteInattenduRefuse)
     EXPECT_TRUE (corvelle::lv2::decrireUi ("<x> a <y> .").isEmpty());
     EXPECT_TRUE (corvelle::lv2::decrireManifeste ("<x> a <y> .").isEmpty());
 }
+
+// The side-chain bus's two audio inputs are side-chain ports, in a group that
+// is the main input's side-chain, and a host must connect them; the main
+// input's ports are not side-chain ports.
+TEST (DescriptionLv2, EntreeLateraleMarquee)
+{
+    Monde m;
+    const auto* plugin = m.plugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto* audio = m.uri (std::string (LV2_CORE) + "AudioPort");
+    const auto* entree = m.uri (std::string (LV2_CORE) + "InputPort");
+    const auto* laterale = m.uri (std::string (LV2_CORE) + "isSideChain");
+    const auto* facultatif = m.uri (std::string (LV2_CORE) + "connectionOptional");
+    const auto* groupeDe = m.uri ("http://lv2plug.in/ns/ext/port-groups#group");
+    const auto* nom = m.uri (std::string (LV2_CORE) + "name");
+
+    struct Cas
+    {
+        const char* symbole;
+        bool cote;
+    };
+    const Cas cas[] = {{"audio_in_1", false}, {"audio_in_2", false}, {"audio_in_3", true}, {"audio_in_4", true}};
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.symbole);
+        auto* symbole = lilv_new_string (m.monde, c.symbole);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbole);
+        lilv_node_free (symbole);
+        ASSERT_NE (port, nullptr);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, audio));
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, entree));
+        EXPECT_EQ (lilv_port_has_property (plugin, port, laterale), c.cote);
+        EXPECT_FALSE (lilv_port_has_property (plugin, port, facultatif));
+        if (c.cote)
+        {
+            auto* groupes = lilv_port_get_value (plugin, port, groupeDe);
+            ASSERT_EQ (lilv_nodes_size (groupes), 1u);
+            const auto* groupe = lilv_nodes_get_first (groupes);
+            auto* noms = lilv_world_find_nodes (m.monde, groupe, nom, nullptr);
+            ASSERT_EQ (lilv_nodes_size (noms), 1u);
+            EXPECT_STREQ (lilv_node_as_string (lilv_nodes_get_first (noms)), "Side-chain");
+            auto* principal =
+                lilv_world_find_nodes (m.monde, groupe, m.uri ("http://lv2plug.in/ns/ext/port-groups#sideChainOf"), nullptr);
+            EXPECT_EQ (lilv_nodes_size (principal), 1u);
+            lilv_nodes_free (principal);
+            lilv_nodes_free (noms);
+            lilv_nodes_free (groupes);
+        }
+    }
+}

@@ -58,6 +58,31 @@ TEST (Statut, Texts)
         EXPECT_EQ (texteStatut (c.reduction, c.relie), utf8 (c.attendu)) << c.reduction << " " << c.relie;
 }
 
+// While the side-chain input drives the detector the line says so, before the link.
+TEST (Statut, CleExterne)
+{
+    const struct
+    {
+        float reduction;
+        bool relie, cle;
+        const char* attendu;
+    } cas[] = {
+        {3.24f, false, true,
+         "R\xc3\xa9"
+         "duction \xe2\x88\x92"
+         "3,2 dB \xc2\xb7 aucune latence \xc2\xb7 cl\xc3\xa9 externe"},
+        {0.0f, true, true,
+         "R\xc3\xa9"
+         "duction 0 dB \xc2\xb7 aucune latence \xc2\xb7 cl\xc3\xa9 externe \xc2\xb7 reli\xc3\xa9 \xc3\xa0 Pelorane"},
+        {3.24f, true, false,
+         "R\xc3\xa9"
+         "duction \xe2\x88\x92"
+         "3,2 dB \xc2\xb7 aucune latence \xc2\xb7 reli\xc3\xa9 \xc3\xa0 Pelorane"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ (texteStatut (c.reduction, c.relie, c.cle), utf8 (c.attendu)) << c.reduction << " " << c.relie << " " << c.cle;
+}
+
 TEST (Statut, WidthSplitWithAMessage)
 {
     assurerJuce();

@@ -74,7 +74,9 @@ enum class Format
     lv2
 };
 
-std::unique_ptr<juce::AudioPluginInstance> charger (Format f, double sr = 48000.0, int bloc = 512)
+// avecCle: the side-chain bus enabled (stereo); otherwise it is left disabled
+// where the format lets the host disable it (VST3), and fed nothing.
+std::unique_ptr<juce::AudioPluginInstance> charger (Format f, double sr = 48000.0, int bloc = 512, bool avecCle = false)
 {
     juceAuPret();
     std::unique_ptr<juce::AudioPluginFormat> format;
@@ -105,6 +107,12 @@ std::unique_ptr<juce::AudioPluginInstance> charger (Format f, double sr = 48000.
     if (instance != nullptr)
     {
         instance->enableAllBuses();
+        if (! avecCle && instance->getBusCount (true) > 1)
+        {
+            auto disposition = instance->getBusesLayout();
+            disposition.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
+            instance->setBusesLayout (disposition); // LV2 keeps its side-chain ports: they are not optional
+        }
         instance->prepareToPlay (sr, bloc);
     }
     return instance;
@@ -192,6 +200,49 @@ TEST_P (Hote, AudioCommeLeMoteur)
                 pire = std::max (pire, std::abs (b.getSample (c, i) - attendu.getSample (c, i)));
     }
     EXPECT_GT (reductionMax, 3.0f); // the signal really was compressed
+    EXPECT_LE (pire, 2e-6f);
+}
+
+// The side-chain bus enabled: a loud key on it ducks a quiet input, as the
+// engine does with the same key; the input alone would not be compressed.
+TEST_P (Hote, LaCleLateraleFaitBaisserLEntree)
+{
+    auto p = charger (GetParam(), 48000.0, 512, true);
+    ASSERT_NE (p, nullptr);
+    ASSERT_EQ (p->getBusCount (true), 2);
+    EXPECT_EQ (p->getBus (true, 1)->getName(), "Side-chain");
+    ASSERT_TRUE (p->getBus (true, 1)->isEnabled());
+    ASSERT_EQ (p->getTotalNumInputChannels(), 4);
+    parNom (*p, "Threshold")->setValueNotifyingHost ((-24.0f + 30.0f) / 36.0f);
+
+    corvelle::Moteur m;
+    m.preparer (48000.0, 512, 2);
+    corvelle::Reglages r;
+    r.thresholdDb = -24.0f;
+
+    juce::Random alea (5);
+    juce::MidiBuffer midi;
+    float pire = 0.0f, reductionMax = 0.0f, sortieMin = 1.0e9f;
+    for (int bloc = 0; bloc < 40; ++bloc)
+    {
+        juce::AudioBuffer<float> b (4, 512);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 512; ++i)
+                b.setSample (c, i, (c < 2 ? 0.03f : 0.9f) * (alea.nextFloat() * 2.0f - 1.0f)); // the key on 2 and 3
+        juce::AudioBuffer<float> attendu (b);
+        p->processBlock (b, midi);
+        float* ch[2] = {attendu.getWritePointer (0), attendu.getWritePointer (1)};
+        const float* cle[2] = {attendu.getReadPointer (2), attendu.getReadPointer (3)};
+        m.traiter (ch, 2, 512, r, corvelle::Cle{cle, 2});
+        reductionMax = std::max (reductionMax, m.reductionDb.load());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                pire = std::max (pire, std::abs (b.getSample (c, i) - attendu.getSample (c, i)));
+        if (bloc >= 20)
+            sortieMin = std::min (sortieMin, 0.03f / std::max (b.getMagnitude (0, 0, 512), 1e-9f));
+    }
+    EXPECT_GT (reductionMax, 10.0f); // the key at about -1 dBFS over a -24 dB threshold
+    EXPECT_GT (sortieMin, 2.0f);     // the input came out at least 6 dB down
     EXPECT_LE (pire, 2e-6f);
 }
 

@@ -19,6 +19,7 @@ juce::AudioProcessor::BusesLayout disposition (juce::AudioChannelSet entree, juc
 {
     juce::AudioProcessor::BusesLayout l;
     l.inputBuses.add (entree);
+    l.inputBuses.add (juce::AudioChannelSet::disabled()); // the side-chain, off
     l.outputBuses.add (sortie);
     return l;
 }

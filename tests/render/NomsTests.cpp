@@ -4,7 +4,7 @@
 
 #include "Outils.h"
 #include "support/Support.h"
-#include "tools/render/Noms.h"
+#include "Noms.h"
 
 #include <cstdio>
 #include <sys/stat.h>

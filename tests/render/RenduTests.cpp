@@ -3,7 +3,7 @@
 
 #include "Outils.h"
 #include "support/Support.h"
-#include "tools/render/Courbe.h"
+#include "Courbe.h"
 
 #include <arpa/inet.h>
 #include <cmath>

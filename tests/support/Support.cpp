@@ -74,9 +74,10 @@ std::unique_ptr<CorvelleProcessor> processeurPret (int canaux, double sampleRate
     assurerJuce();
     auto p = std::make_unique<CorvelleGreffon>();
     const auto set = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
+    // The main buses; the others (the side-chain) as they are.
+    auto layout = p->getBusesLayout();
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
     EXPECT_TRUE (p->setBusesLayout (layout));
     p->setRateAndBufferSizeDetails (sampleRate, bloc);
     p->prepareToPlay (sampleRate, bloc);

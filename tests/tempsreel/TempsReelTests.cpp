@@ -56,23 +56,34 @@ TEST (TempsReel, ProcessBlockNAlloueNiNeVerrouille)
 {
     juce::MidiBuffer midi;
     for (int canaux : {1, 2})
-    {
-        auto p = processeurPret (canaux, 48000.0, 512);
-        // Auto listening (the audio thread records the input) and the link member
-        // and reporter running beside it.
-        p->autoReglage.lancer();
-        ASSERT_EQ (p->autoReglage.etat(), tormise::autoreglage::Auto::ecoute);
-        juce::Random alea (canaux);
-        // Every parameter through its whole range, with the message thread changing
-        // them between blocks as a host does; audio loud, quiet and silent.
-        for (int k = 0; k < 400; ++k)
+        for (int canauxCle : {0, 1, 2}) // the side-chain off, mono, stereo
         {
-            for (auto* param : p->getParameters())
-                param->setValueNotifyingHost (k % 50 == 0 ? (float)(k / 50 % 2) : alea.nextFloat());
-            auto b = bruit (3, 1 + alea.nextInt (512), k % 7 == 0 ? 0.0f : (k % 3 == 0 ? 0.0005f : 0.9f), k);
-            const auto c = surFilAudio ([&] { p->processBlock (b, midi); });
-            ASSERT_EQ (c, (Comptes{0, 0, 0})) << canaux << " channels, block " << k << ": " << c.allocations << " allocations, "
-                                              << c.liberations << " frees, " << c.verrous << " locks";
+            auto p = processeurPret (canaux, 48000.0, 512);
+            if (canauxCle > 0)
+            {
+                auto disposition = p->getBusesLayout();
+                disposition.inputBuses.getReference (1) =
+                    canauxCle == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+                ASSERT_TRUE (p->setBusesLayout (disposition));
+                p->prepareToPlay (48000.0, 512);
+            }
+            // Auto listening (the audio thread records the input) and the link member
+            // and reporter running beside it.
+            p->autoReglage.lancer();
+            ASSERT_EQ (p->autoReglage.etat(), tormise::autoreglage::Auto::ecoute);
+            juce::Random alea (canaux);
+            // Every parameter through its whole range, with the message thread changing
+            // them between blocks as a host does; audio loud, quiet and silent.
+            for (int k = 0; k < 400; ++k)
+            {
+                for (auto* param : p->getParameters())
+                    param->setValueNotifyingHost (k % 50 == 0 ? (float)(k / 50 % 2) : alea.nextFloat());
+                auto b = bruit (std::max (3, canaux + canauxCle), 1 + alea.nextInt (512),
+                                k % 7 == 0 ? 0.0f : (k % 3 == 0 ? 0.0005f : 0.9f), k);
+                const auto c = surFilAudio ([&] { p->processBlock (b, midi); });
+                ASSERT_EQ (c, (Comptes{0, 0, 0}))
+                    << canaux << " + " << canauxCle << " channels, block " << k << ": " << c.allocations << " allocations, "
+                    << c.liberations << " frees, " << c.verrous << " locks";
+            }
         }
-    }
 }

@@ -52,6 +52,8 @@ namespace
             a.insert (a.end(), {"--bits", std::to_string (o.bits)});
         if (o.autoReglage)
             a.push_back ("--auto");
+        if (o.cle)
+            a.insert (a.end(), {"--sidechain", octets (*o.cle)});
         if (o.piste)
             a.insert (a.end(), {"--track", octets (*o.piste)});
         if (o.json)
@@ -208,6 +210,8 @@ int executerLot (const Options& options, const juce::StringArray&)
     }
     if (options.etat)
         entrees.push_back ({*options.etat, "state file"});
+    if (options.cle)
+        entrees.push_back ({*options.cle, "side-chain"});
     verifierChemins (entrees, sorties);
 
     const int paralleles = options.taches > 0 ? options.taches : std::max (1, (int)std::thread::hardware_concurrency());

@@ -78,6 +78,8 @@ Options analyserOptions (const juce::StringArray& arguments)
             o.sauverEtat = fichier (valeur());
         else if (nom == "--gr-plot")
             o.courbe = fichier (valeur());
+        else if (nom == "--sidechain")
+            o.cle = fichier (valeur());
         else if (nom == "--block")
         {
             o.bloc = entierStrict (nom, valeur());
@@ -162,7 +164,7 @@ juce::String texteUsage()
 {
     return "usage: corvelle-render IN OUT [--preset NAME] [--set ID=VALUE]... [--state FILE] [--save-state FILE]\n"
            "                       [--block N] [--bits 16|24|32] [--gr-plot FILE.png] [--auto] [--track NAME]\n"
-           "                       [--json] [--quiet]\n"
+           "                       [--sidechain FILE] [--json] [--quiet]\n"
            "       corvelle-render IN... --out-dir DIR [-j N] [--format wav|flac] [same options]\n"
            "       corvelle-render --list-presets\n"
            "\n"
@@ -192,6 +194,11 @@ juce::String texteUsage()
            "                     --state and --set), then render the whole file with the settings it chose.\n"
            "                     Prints the Auto message; a run that fails leaves the settings unchanged\n"
            "  --track NAME       the host's name for the track (Auto aims at more reduction on drums)\n"
+           "  --sidechain FILE   the detector listens to FILE (mono or stereo, at the input's sample rate)\n"
+           "                     instead of the input, as a host's side-chain input; the gain still\n"
+           "                     applies to the input. A shorter FILE is followed by silence (no\n"
+           "                     compression), a longer one is cut. In a batch, the key of every input.\n"
+           "                     Auto still listens to the input alone\n"
            "  --json             print the summary as one JSON object\n"
            "  --quiet            no text summary and no progress bar (--json still prints)\n"
            "  --out-dir DIR      batch: render every IN to DIR/<its name without extension>.wav (or .flac)\n"

@@ -20,6 +20,7 @@ struct Options
     bool listerPresets = false;         // --list-presets: print them and do nothing else
     std::optional<juce::File> sauverEtat;
     std::optional<juce::File> courbe; // --gr-plot
+    std::optional<juce::File> cle;    // --sidechain: the detector's key
     int bloc = 512;
     int bits = 32;
     bool bitsDonnes = false;           // --bits was given (FLAC is 24-bit unless it says 16)

@@ -3,6 +3,7 @@
 // The host side: prepares CorvelleProcessor as a host does and feeds it the file
 // block by block on this (the message) thread, reading it piece by piece.
 
+#include "CleLaterale.h"
 #include "LecteurAudio.h"
 #include "processor/PluginProcessor.h"
 
@@ -12,7 +13,9 @@ namespace corvelle::rendu
 {
 // Bus layout of `canaux` (1 or 2) in and out, non-realtime mode, sample rate and
 // block size, then prepareToPlay. Throws outils::Erreur if the layout is refused.
-void preparerHote (CorvelleProcessor& processeur, int canaux, double frequence, int bloc);
+// canauxCle: the side-chain bus enabled with that many channels (1 or 2), or
+// left disabled (0).
+void preparerHote (CorvelleProcessor& processeur, int canaux, double frequence, int bloc, int canauxCle = 0);
 
 // A piece of the file: frames [0, n) of the buffer are frames [debut, debut + n) of the file.
 using Morceau = std::function<void (const juce::AudioBuffer<float>& audio, int n, juce::int64 debut)>;
@@ -32,6 +35,8 @@ inline constexpr int FRAMES_MORCEAU = 16384;
 // Reads the file from the reader's position to its end and runs processBlock
 // on it in place, in blocks of `bloc` frames (the last one shorter), each handed
 // over as a buffer of exactly its length; pieces hold a whole number of blocks.
-// Returns the frames rendered.
-juce::int64 rendre (CorvelleProcessor& processeur, outils::LecteurAudio& lecteur, int bloc, const Etapes& etapes);
+// Returns the frames rendered. With a key, its samples go to the side-chain
+// bus (which preparerHote enabled), frame for frame beside the input's.
+juce::int64 rendre (CorvelleProcessor& processeur, outils::LecteurAudio& lecteur, int bloc, const Etapes& etapes,
+                    CleLaterale* cle = nullptr);
 } // namespace corvelle::rendu

@@ -40,6 +40,8 @@ Resume rendreFichier (const Options& options)
     if (options.courbe)
         sorties.push_back ({*options.courbe, "plot"});
     std::vector<FichierNomme> entrees{{options.entree, "input"}};
+    if (options.cle)
+        entrees.push_back ({*options.cle, "side-chain"});
     if (options.etat)
         entrees.push_back ({*options.etat, "state file"});
     verifierChemins (entrees, sorties);
@@ -48,6 +50,12 @@ Resume rendreFichier (const Options& options)
         sorties.push_back ({*options.sauverEtat, "state file"});
         verifierChemins ({{options.entree, "input"}}, sorties);
     }
+
+    // The key, checked against the input before anything is written.
+    std::optional<CleLaterale> cle;
+    if (options.cle)
+        cle.emplace (*options.cle, frequence);
+    const int canauxCle = cle ? cle->canaux() : 0;
 
     // Every output is opened before the work starts, so that an unwritable place
     // is reported at once, and published only when all of them are complete.
@@ -73,7 +81,7 @@ Resume rendreFichier (const Options& options)
         proprietes.name = *options.piste;
         processeur->updateTrackProperties (proprietes);
     }
-    preparerHote (*processeur, nbCanaux, frequence, options.bloc);
+    preparerHote (*processeur, nbCanaux, frequence, options.bloc, canauxCle);
 
     // Auto listens to the start of the file as a playing host would feed it, sets
     // the knobs, and the whole file is then rendered from its start with a fresh
@@ -83,7 +91,7 @@ Resume rendreFichier (const Options& options)
     {
         auto lecteurAuto = outils::ouvrirAudio (options.entree);
         resultatAuto = executerAuto (*processeur, *lecteurAuto, options.bloc);
-        preparerHote (*processeur, nbCanaux, frequence, options.bloc);
+        preparerHote (*processeur, nbCanaux, frequence, options.bloc, canauxCle);
     }
 
     outils::EcrivainAudio ecrivain (sortie, format, frequence, nbCanaux, bits);
@@ -134,7 +142,7 @@ Resume rendreFichier (const Options& options)
                           }
                       });
         etapes.sortie = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64) { aval.confier (audio, n); };
-        total = rendre (*processeur, *lecteur, options.bloc, etapes);
+        total = rendre (*processeur, *lecteur, options.bloc, etapes, cle ? &*cle : nullptr);
         amont.terminer();
         aval.terminer();
     }
@@ -172,6 +180,8 @@ Resume rendreFichier (const Options& options)
     resume.sortie = options.sortieStandard ? juce::String ("-") : outils::affiche (options.sortie);
     if (options.courbe)
         resume.courbe = outils::affiche (*options.courbe);
+    if (options.cle)
+        resume.cle = outils::affiche (*options.cle);
     resume.formatSortie = flac ? "FLAC" : "WAV";
     resume.frequence = frequence;
     resume.canaux = nbCanaux;

@@ -55,8 +55,8 @@ juce::String texteResume (const Resume& r)
 {
     juce::String t;
     t << "Input            " << r.entree << "\n"
-      << "Output           " << r.sortie << " (" << r.formatSortie << ", " << r.bits << (r.bits == 32 ? "-bit float" : "-bit")
-      << ")\n"
+      << (r.cle.isNotEmpty() ? "Side-chain       " + r.cle + "\n" : juce::String()) << "Output           " << r.sortie << " ("
+      << r.formatSortie << ", " << r.bits << (r.bits == 32 ? "-bit float" : "-bit") << ")\n"
       << "Duration         " << juce::String (r.dureeS(), 3) << " s (" << r.echantillons << " samples at " << r.frequence
       << " Hz, " << (r.canaux == 1 ? "mono" : "stereo") << ", blocks of " << r.bloc << ")\n"
       << "Input level      peak " << db (r.niveauEntree.creteDbfs) << " dBFS, RMS " << db (r.niveauEntree.rmsDbfs) << " dBFS\n"
@@ -98,6 +98,8 @@ juce::String jsonResume (const Resume& r)
         {"settings", juce::var (reglages)},
         {"speed", r.vitesse},
     });
+    if (r.cle.isNotEmpty())
+        tout.getDynamicObject()->setProperty ("sidechain", r.cle);
     if (r.courbe.isNotEmpty())
         tout.getDynamicObject()->setProperty ("plot", r.courbe);
     tout.getDynamicObject()->setProperty ("format", r.formatSortie);

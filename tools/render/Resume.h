@@ -16,6 +16,7 @@ struct Resume
     // The paths as shown (outils::affiche: bytes that are not UTF-8 as \xHH).
     juce::String entree, sortie;
     juce::String courbe; // the --gr-plot picture, empty when none was drawn
+    juce::String cle;    // the --sidechain file, empty when there was none
     double frequence = 0.0;
     int canaux = 0;
     juce::int64 echantillons = 0;
