@@ -40,10 +40,15 @@ Cle EntreeLaterale::cleDuBloc (const juce::AudioProcessor& processeur, const juc
     for (int c = 0; c < n; ++c)
         canaux[c] = bloc.getReadPointer (premier + c);
 
+    // Scanned with the framework's vector minimum and maximum: the side-chain of
+    // an LV2 that nobody routed is zeros on every block, and a sample-by-sample
+    // loop over it cost as much as the compressor itself.
     if (attendre && ! entendue)
         for (int c = 0; c < n && ! entendue; ++c)
-            for (int i = 0; i < bloc.getNumSamples() && ! entendue; ++i)
-                entendue = canaux[c][i] != 0.0f;
+        {
+            const auto bornes = juce::FloatVectorOperations::findMinAndMax (canaux[c], bloc.getNumSamples());
+            entendue = bornes.getStart() != 0.0f || bornes.getEnd() != 0.0f;
+        }
     const bool active = ! attendre || entendue;
     pilote.store (active, std::memory_order_relaxed);
     return active ? Cle{canaux, n} : Cle{};

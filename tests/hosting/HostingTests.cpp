@@ -270,14 +270,20 @@ TEST_P (Hote, EtatAllerRetour)
         EXPECT_NEAR (parNom (*b, nom)->getValue(), parNom (*a, nom)->getValue(), 1e-6) << nom;
 }
 
-// Every parameter moved by the host to a value far from its current one.
+// Every parameter of the plug-in's moved by the host to a value far from its
+// current one. The program that the framework adds to the VST3's parameters
+// ("Program") is left where it is: moving it is a program change, which moves
+// the seven by design, and it can reach the plug-in after the state set back
+// (the framework's hosting and wrapper hand it on through their own timers;
+// moved with the others, the test below failed 1 run in 5).
 std::vector<float> deplacer (juce::AudioPluginInstance& p)
 {
     std::vector<float> avant;
     for (auto* param : p.getParameters())
     {
         avant.push_back (param->getValue());
-        param->setValue (avant.back() < 0.5f ? 0.9f : 0.1f);
+        if (param->getName (100) != "Program")
+            param->setValue (avant.back() < 0.5f ? 0.9f : 0.1f);
     }
     return avant;
 }
@@ -314,7 +320,9 @@ TEST_P (Hote, EtatRestaureSansBlocOrdreDuValidateur)
     bloc (*p);
     juce::MemoryBlock apres;
     p->getStateInformation (apres);
-    EXPECT_TRUE (apres == etat) << "the plug-in kept the restored state";
+    EXPECT_TRUE (apres == etat) << "the plug-in kept the restored state\n"
+                                << juce::String::fromUTF8 ((const char*)etat.getData() + 8, (int)etat.getSize() - 8) << "\n"
+                                << juce::String::fromUTF8 ((const char*)apres.getData() + 8, (int)apres.getSize() - 8);
 }
 
 // A preset or saved state restored while the plug-in runs, in a real host's
