@@ -13,8 +13,8 @@ BarrePresets::BarrePresets (SelectionPresets& s)
 {
     precedent.setTooltip (utf8 ("Pr\xc3\xa9r\xc3\xa9glage pr\xc3\xa9"
                                 "c\xc3\xa9"
-                                "dent"));
-    suivant.setTooltip (utf8 ("Pr\xc3\xa9r\xc3\xa9glage suivant"));
+                                "dent, dans l'ordre du menu : ceux d'usine, puis les tiens."));
+    suivant.setTooltip (utf8 ("Pr\xc3\xa9r\xc3\xa9glage suivant, dans l'ordre du menu : ceux d'usine, puis les tiens."));
     fenetre.setTooltip (utf8 ("Pr\xc3\xa9r\xc3\xa9glages : clique pour choisir un point de d\xc3\xa9part, enregistrer "
                               "le tien ou en supprimer un. Une \xc3\xa9toile : les boutons ont boug\xc3\xa9 depuis."));
     precedent.clic = [this] { selection.avancer (-1), suivre(); };

@@ -10,7 +10,7 @@ PaireAB::PaireAB (SelectionPresets& s)
 {
     a.setTooltip (utf8 ("A : le premier jeu de r\xc3\xa9glages. Passe de A \xc3\xa0 B pour comparer deux r\xc3\xa9glages."));
     b.setTooltip (utf8 ("B : le second jeu de r\xc3\xa9glages. Passe de A \xc3\xa0 B pour comparer deux r\xc3\xa9glages."));
-    copie.setTooltip (utf8 ("Copie les r\xc3\xa9glages affich\xc3\xa9s dans l'autre jeu."));
+    copie.setTooltip (utf8 ("Copie les r\xc3\xa9glages affich\xc3\xa9s dans l'autre jeu, pour en essayer une variante."));
     a.clic = [this] { selection.choisirCase (Case::a), suivre(); };
     b.clic = [this] { selection.choisirCase (Case::b), suivre(); };
     copie.clic = [this] { selection.copierVersAutre(), suivre(); };
