@@ -5,7 +5,7 @@
 
 juce::AudioProcessorEditor* CorvelleGreffon::createEditor()
 {
-    return new CorvelleEditor (*this);
+    return new CorvelleEditor (*this, selection);
 }
 
 // The host's entry point.

@@ -4,6 +4,7 @@
 // point (createPluginFilter) makes one of these; the processor layer below
 // knows nothing of the editor.
 
+#include "SelectionPresets.h"
 #include "processor/PluginProcessor.h"
 
 class CorvelleGreffon final : public CorvelleProcessor
@@ -13,4 +14,7 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+
+    // The window's preset names, kept while the window is closed.
+    SelectionPresets selection{*this};
 };

@@ -26,7 +26,7 @@ std::function<juce::String (double)> lecture (const char* id)
 }
 } // namespace
 
-CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
+CorvelleEditor::CorvelleEditor (CorvelleProcessor& p, SelectionPresets& selection)
     : AudioProcessorEditor (p)
     , processeur (p)
     , bulles (&contenu, 500)
@@ -79,6 +79,11 @@ CorvelleEditor::CorvelleEditor (CorvelleProcessor& p)
                                   "boutons d'apr\xc3\xa8s le son. Clique encore pour revenir aux r\xc3\xa9glages d'avant."));
     boutonAuto->suivre();
     contenu.addAndMakeVisible (*boutonAuto);
+
+    barrePresets = std::make_unique<BarrePresets> (selection);
+    paireAB = std::make_unique<PaireAB> (selection);
+    contenu.addAndMakeVisible (*barrePresets);
+    contenu.addAndMakeVisible (*paireAB);
     addAndMakeVisible (contenu);
 
     messageAuto = processeur.autoReglage.message();
@@ -326,6 +331,14 @@ void CorvelleEditor::disposer()
     }
     boutonAuto->setBounds (auPlusPres (X + Plan::boutonAuto.x - 72.0), auPlusPres (Y + Plan::boutonAuto.y - 15.0), 144, 30);
 
+    // The header's right end: the preset bar, then the A/B pair against the edge, 28 px high.
+    if (barrePresets != nullptr && paireAB != nullptr)
+    {
+        const int y = zoneTitre.getY() + (zoneTitre.getHeight() - 28) / 2;
+        paireAB->setBounds (zoneTitre.getRight() - 108, y, 108, 28);
+        barrePresets->setBounds (paireAB->getX() - 16 - 260, y, 260, 28);
+    }
+
     if (imageFond.isNull() || imageFond.getWidth() != juce::roundToInt (echelleCouches * (float)zonePlaque.getWidth()))
         construireFond();
 }
@@ -358,6 +371,8 @@ void CorvelleEditor::tic (double maintenantMs)
     }
 
     boutonAuto->suivre();
+    barrePresets->suivre();
+    paireAB->suivre();
 
     // The Auto message: a new text repaints the status line, an unchanged one nothing.
     const auto message = processeur.autoReglage.message();

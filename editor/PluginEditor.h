@@ -1,7 +1,8 @@
 #pragma once
 
 // The plug-in window: a 980 x 503 px console faceplate with seven knobs, two VU
-// meters, the Auto button and a status line, in a dark or light theme that
+// meters, the Auto button and a status line under a header with the preset
+// bar and the A/B pair, in a dark or light theme that
 // follows the operating system. The whole picture zooms from 75 % to 200 % at a
 // fixed aspect ratio (a right-click menu, the resize corner or the host), and
 // the zoom the user last chose is remembered per user.
@@ -9,7 +10,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "BarrePresets.h"
 #include "Facade.h"
+#include "PaireAB.h"
 #include "Theme.h"
 #include "processor/PluginProcessor.h"
 
@@ -25,7 +28,8 @@ public:
     class Bouton;
     class BoutonAuto;
 
-    explicit CorvelleEditor (CorvelleProcessor& p);
+    // `selection`: the preset names, kept by the plug-in while the window is closed.
+    CorvelleEditor (CorvelleProcessor& p, SelectionPresets& selection);
     ~CorvelleEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -136,6 +140,8 @@ private:
     float echelleCouches = 2.0f;            // image px per faceplate px of imageFond and imageDevant
     std::unique_ptr<Bouton> boutonThreshold, boutonRatio, boutonAttack, boutonRelease, boutonMakeUp, boutonMix, boutonScHpf;
     std::unique_ptr<BoutonAuto> boutonAuto;
+    std::unique_ptr<BarrePresets> barrePresets;
+    std::unique_ptr<PaireAB> paireAB;
     juce::String messageAuto;
     juce::String statutAffiche; // the status line's text as last repainted whole
     juce::Image imageFond, imageDevant;

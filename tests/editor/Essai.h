@@ -41,6 +41,8 @@ struct EssaiEditeur
     void bornerA (int maximum) const { e.bornerA (maximum); }
     std::unique_ptr<CorvelleEditor::Bouton>& threshold() const { return e.boutonThreshold; }
     CorvelleEditor::BoutonAuto& boutonAuto() const { return *e.boutonAuto; }
+    BarrePresets& barrePresets() const { return *e.barrePresets; }
+    PaireAB& paireAB() const { return *e.paireAB; }
     const juce::String& messageAuto() const { return e.messageAuto; }
     const juce::String& statutAffiche() const { return e.statutAffiche; }
     juce::Component& contenu() const { return e.contenu; }

@@ -329,7 +329,7 @@ TEST (Zoom, fichierHostileOuIllisibleVaut100)
 
 TEST (Zoom, imagesAuxZoomsEtCommeLa100ALEchelle)
 {
-    constexpr double BORNE_75 = 3.0; // measured 1.76 (dark) and 2.01 (light)
+    constexpr double BORNE_75 = 3.0; // measured 1.86 (dark) and 2.25 (light)
     // The whole window at 75 %, 150 % and 200 % in both themes; each, scaled
     // back to 980 x 503, is the 100 % window (75 % within a looser bound: the
     // fine engraving is lost at three quarters and scaling up does not bring it back).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Tooltips in a real window: the Standalone app under a virtual X server, the
-# mouse resting on each knob and on the Auto button, at 100 % and at the 150 %
+# mouse resting on each knob, on the Auto button and on the header's keys, at 100 % and at the 150 %
 # its user chose last time (read from the settings file of a scratch home
 # folder, never the real one). Each control must show its tooltip, and the
 # window must open at the remembered zoom.
@@ -11,8 +11,10 @@ command -v xdotool > /dev/null || { echo "xdotool is missing (scripts/deps.sh in
 travail=$(mktemp -d)
 trap '[ -n "${GARDER:-}" ] || rm -rf "$travail"' EXIT
 
-# Knob centres and the Auto button's centre in the 980 x 503 picture.
+# Knob centres, the Auto button's centre and the header's preset bar and A/B
+# keys in the 980 x 503 picture.
 controles="threshold:165:340 makeUp:365:340 ratio:554:172 attack:702:172 release:850:172 mix:554:340 scHpf:702:340 auto:850:340"
+controles="$controles presetPrecedent:593:29 preset:700:29 presetSuivant:827:29 a:870:29 b:900:29 copieAB:937:29"
 
 session() { # ZOOM: one Standalone run, checks written to $travail/ZOOM.txt
     local zoom="$1" dossier="$travail/$1"

@@ -1,11 +1,17 @@
 // corvelle-snapshot, run as a user runs it: the states the window shows that the
 // in-process golden images do not cover (an Auto summary in the status line, the
-// analyser linked, Auto failing), each matched against its golden picture.
+// analyser linked, Auto failing, a preset in slot B, a user's preset), each
+// matched against its golden picture.
 
 #include "Outils.h"
 #include "support/Golden.h"
+#include "support/Support.h"
+
+#include "processor/Perso.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -117,4 +123,65 @@ TEST (Instantane, Zoom)
         instantane ({"--zoom", faux}, &code);
         EXPECT_EQ (code, 64) << faux;
     }
+}
+
+TEST (Instantane, PresetEtCaseB)
+{
+    // A home folder of the test's own holding one user preset.
+    struct Maison
+    {
+        DossierTemporaire d;
+        std::string avant = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+        Maison() { setenv ("HOME", chemin (d.dossier).c_str(), 1); }
+        ~Maison() { setenv ("HOME", avant.c_str(), 1); }
+    } maison;
+    {
+        auto p = processeurPret();
+        regler (*p, "threshold", -28.0f);
+        regler (*p, "makeUp", 9.0f);
+        juce::MemoryBlock etat;
+        p->getStateInformation (etat);
+        juce::String erreur;
+        ASSERT_TRUE (corvelle::perso::enregistrer (corvelle::perso::dossier(), "Mon bus", etat, erreur).has_value()) << erreur;
+    }
+
+    // A factory preset in slot B, dark; the user's preset, light; each its golden picture.
+    const struct
+    {
+        const char* nom;
+        std::vector<std::string> options;
+    } cas[] = {
+        {"instantane_sombre_b_preset", {"--theme", "dark", "--ab", "b", "--preset", "batterie-parallele"}},
+        {"instantane_clair_preset_perso", {"--theme", "light", "--preset", "Mon bus"}},
+    };
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const auto image = instantane (c.options);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_TRUE (conformeAuGolden (image, "editor", c.nom, 0.05));
+    }
+    // The preset's name is drawn: the same slot with another preset differs in the header.
+    const auto autre = instantane ({"--theme", "dark", "--ab", "b", "--preset", "parole"});
+    const auto b = instantane ({"--theme", "dark", "--ab", "b", "--preset", "batterie-parallele"});
+    EXPECT_GT (ecartMoyen (autre.getClippedImage ({0, 0, 980, 56}), b.getClippedImage ({0, 0, 980, 56})), 0.1);
+    // Slot A and slot B of the same preset differ only in the header's keys.
+    const auto a = instantane ({"--theme", "dark", "--ab", "a", "--preset", "batterie-parallele"});
+    EXPECT_GT (ecartMoyen (a.getClippedImage ({0, 0, 980, 56}), b.getClippedImage ({0, 0, 980, 56})), 0.1);
+    EXPECT_EQ (ecartMoyen (a.getClippedImage ({0, 56, 980, 447}), b.getClippedImage ({0, 56, 980, 447})), 0.0);
+
+    // A preset that is nowhere: a refusal naming it, and no picture.
+    DossierTemporaire d;
+    const auto png = d / "fenetre.png";
+    const auto r = executer (INSTANTANE, {chemin (png), "--preset", "nulle-part"});
+    EXPECT_EQ (r.code, 1);
+    EXPECT_NE (r.erreurs.find ("nulle-part"), std::string::npos) << r.erreurs;
+    EXPECT_FALSE (png.exists());
+    // Anything but a or b is refused with the usage; --help shows both options.
+    EXPECT_EQ (executer (INSTANTANE, {chemin (png), "--ab", "c"}).code, 64);
+    EXPECT_EQ (executer (INSTANTANE, {chemin (png), "--preset"}).code, 64);
+    const auto aide = executer (INSTANTANE, {"--help"});
+    EXPECT_EQ (aide.code, 0);
+    EXPECT_NE (aide.sortie.find ("--preset NAME"), std::string::npos);
+    EXPECT_NE (aide.sortie.find ("--ab b"), std::string::npos);
 }

@@ -1,9 +1,12 @@
 // corvelle-snapshot OUT.png [--scale 1|2] [--zoom PERCENT] [--theme dark|light]
 //                   [--reduction DB] [--message TEXT] [--linked] [--auto-state STATE]
+//                   [--ab a|b] [--preset NAME]
 //
 // Builds a processor and its editor off-screen (no display needed), sets the
 // state the window shows and writes the window as a PNG (980 x 503 at scale 1
 // and 100 %; round(980 z) x round(503 z), halves up, at a zoom z of 75..200 %).
+// --ab b shows slot B (a copy of A at first); --preset then loads a factory
+// preset (identifier or name) or one of the user's into the slot shown.
 
 #include "editor/Palette.h"
 #include "editor/Greffon.h"
@@ -33,14 +36,25 @@ struct EssaiEditeur
         b.libelle = CorvelleEditor::BoutonAuto::libellePour (etat, 1, 2);
         b.progression = etat == tormise::autoreglage::Auto::ecoute ? 0.5f : 0.0f;
     }
+
+    // Brings the header's preset name and A/B keys up to date, as a tick does.
+    static void suivreEntete (CorvelleEditor& e)
+    {
+        e.barrePresets->suivre();
+        e.paireAB->suivre();
+    }
 };
 
 namespace
 {
-int usage()
+int usage (std::ostream& flux = std::cerr)
 {
-    std::cerr << "usage: corvelle-snapshot OUT.png [--scale 1|2] [--zoom 75..200] [--theme dark|light] [--reduction DB]"
-                 " [--message TEXT] [--linked] [--auto-state repos|ecoute|calcul|applique|echec]\n";
+    flux << "usage: corvelle-snapshot OUT.png [--scale 1|2] [--zoom 75..200] [--theme dark|light] [--reduction DB]"
+            " [--message TEXT] [--linked] [--auto-state repos|ecoute|calcul|applique|echec] [--ab a|b]"
+            " [--preset NAME]\n"
+            "  --ab b         shows slot B of the A/B pair (a copy of A until --preset changes it)\n"
+            "  --preset NAME  loads a factory preset (identifier or name) or one of the user's presets\n"
+            "                 (~/.config/Corvelle/Presets) into the slot shown\n";
     return 64;
 }
 } // namespace
@@ -49,6 +63,8 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
         return usage();
+    if (juce::String (argv[1]) == "--help" || juce::String (argv[1]) == "-h")
+        return usage (std::cout), 0;
 
     juce::File sortie = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     float echelle = 1.0f;
@@ -58,6 +74,8 @@ int main (int argc, char** argv)
     juce::String message;
     bool relie = false;
     int etatAuto = -1;
+    bool caseB = false;
+    juce::String preset;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -108,6 +126,24 @@ int main (int argc, char** argv)
                 return usage();
             etatAuto = etats.at (v);
         }
+        else if (option == "--ab")
+        {
+            const auto v = valeur();
+            if (v != "a" && v != "b")
+                return usage();
+            caseB = v == "b";
+        }
+        else if (option == "--preset")
+        {
+            preset = valeur();
+            if (preset.isEmpty())
+                return usage();
+        }
+        else if (option == "--help" || option == "-h")
+        {
+            usage (std::cout);
+            return 0;
+        }
         else
             return usage();
     }
@@ -135,6 +171,23 @@ int main (int argc, char** argv)
         EssaiEditeur::montrer (*editeur, reduction, message);
         if (etatAuto >= 0)
             EssaiEditeur::montrerAuto (*editeur, etatAuto);
+
+        auto& selection = processeur.selection;
+        selection.suivre();
+        if (caseB)
+            selection.choisirCase (corvelle::ComparaisonAB::Case::b);
+        if (preset.isNotEmpty())
+        {
+            if (const auto* p = corvelle::trouverPreregle (preset.toStdString()))
+                selection.choisirUsine ((int)(p - corvelle::preregles().data()));
+            else if (! selection.choisirPerso (preset))
+            {
+                const auto lu = corvelle::perso::chercher (preset, selection.dossier);
+                std::cerr << "corvelle-snapshot: " << (lu.erreur.isNotEmpty() ? lu.erreur : "cannot load " + preset) << "\n";
+                return 1;
+            }
+        }
+        EssaiEditeur::suivreEntete (*editeur);
 
         const auto image = editeur->createComponentSnapshot (editeur->getLocalBounds(), true, echelle);
         sortie.deleteFile();
