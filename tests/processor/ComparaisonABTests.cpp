@@ -34,6 +34,17 @@ const std::vector<float> DEFAUTS{-10.0f, 1, 4, 4, 0.0f, 100.0f, 0};
 const std::vector<float> REGLAGE_A{-20.0f, 1, 4, 4, 0.0f, 50.0f, 0};
 const std::vector<float> REGLAGE_B{-20.0f, 2, 0, 4, 0.0f, 50.0f, 0};
 
+// A: threshold -20 dB, mix 50 %; B (started from A): ratio 2:1, attack 0.1 ms.
+// Ends with B shown.
+void deuxCasesDifferentes (CorvelleProcessor& p)
+{
+    regler (p, "threshold", -20.0f);
+    regler (p, "mix", 50.0f);
+    p.ab.basculer();
+    regler (p, "ratio", 2.0f);
+    regler (p, "attack", 0.0f);
+}
+
 juce::File dossierEtats()
 {
     return juce::File (CORVELLE_SOURCE_DIR).getChildFile ("tests/processor/etats");
@@ -100,11 +111,7 @@ TEST (ComparaisonAB, SauveEtRestaure)
     {
         SCOPED_TRACE (c.nom);
         auto p = processeurPret();
-        regler (*p, "threshold", -20.0f);
-        regler (*p, "mix", 50.0f);
-        p->ab.basculer();
-        regler (*p, "ratio", 2.0f);
-        regler (*p, "attack", 0.0f);
+        deuxCasesDifferentes (*p);
         if (! c.surB)
             p->ab.basculer();
         const auto etat = etatDe (*p);
@@ -145,11 +152,7 @@ TEST (ComparaisonAB, EtatDUneVersionSansAB)
 TEST (ComparaisonAB, EtatAvecABDansUneVersionSansAB)
 {
     auto p = processeurPret();
-    regler (*p, "threshold", -20.0f);
-    regler (*p, "mix", 50.0f);
-    p->ab.basculer();
-    regler (*p, "ratio", 2.0f);
-    regler (*p, "attack", 0.0f);
+    deuxCasesDifferentes (*p);
     const auto etat = etatDe (*p);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (etat.getData(), (int)etat.getSize());
     ASSERT_NE (xml, nullptr);
