@@ -7,6 +7,11 @@
 #   --arm64         the engine and its tests, the LV2 and VST3 bundles and the renderer
 #                   cross-built for 64-bit ARM (build-arm64/); the engine tests and a
 #                   render run under qemu-user, the render compared with x86-64's
+#   --package       the Debian package: built and checked with lintian (scripts/package.sh),
+#                   then installed into a fresh Debian 12 root (debootstrap, cached in
+#                   ~/.cache/corvelle/debootstrap), used there, purged (tests/paquet/);
+#                   needs root and Debian's archive
+#   --package-arm64 the arm64 package cross-built, its contents and every binary checked
 #   PLUGINVAL=FILE  (environment) also run pluginval, an outside plug-in
 #                   validator, on the built VST3 and LV2; without it the
 #                   Pluginval.* tests report themselves skipped
@@ -28,11 +33,24 @@ while [ $# -gt 0 ]; do
         --asan) mode=asan ;;
         --tsan) mode=tsan ;;
         --arm64) mode=arm64 ;;
+        --package) mode=package ;;
+        --package-arm64) mode=package-arm64 ;;
         --fuzz) fuzz="${2:?--fuzz needs a number of seconds}"; shift ;;
         *) echo "test.sh: unknown option $1" >&2; exit 2 ;;
     esac
     shift
 done
+
+if [ "$mode" = package ]; then
+    deb=$(./scripts/package.sh | tee /dev/stderr | tail -n 1)
+    tests/paquet/installation.sh "$deb"
+    exit 0
+fi
+if [ "$mode" = package-arm64 ]; then
+    deb=$(./scripts/package.sh --arch arm64 | tee /dev/stderr | tail -n 1)
+    tests/paquet/contenu.sh "$deb"
+    exit 0
+fi
 
 if [ "$mode" = arm64 ]; then
     ./scripts/deps.sh --arm64

@@ -5,6 +5,8 @@
 #   deps.sh --tests   also the test and fuzz tool-chain (./test.sh)
 #   deps.sh --bench   also what the side-by-side benchmarks against peer compressors and
 #                     command-line tools need
+#   deps.sh --package what building the Debian package, checking it and installing it
+#                     into a fresh Debian root need (scripts/package.sh, test.sh --package)
 #   deps.sh --arm64   also the 64-bit ARM cross compiler, the arm64 libraries of the
 #                     engine's tests, the plug-in and the renderer, and qemu to run
 #                     them (test.sh --arm64)
@@ -39,6 +41,7 @@ for option in "$@"; do
         --tests) paquets+=("${paquets_tests[@]}") ;;
         --bench) bench=1; paquets+=("${paquets_tests[@]}") ;;
         --arm64) arm64=1 ;;
+        --package) paquets+=(dpkg-dev debhelper lintian debootstrap scdoc desktop-file-utils) ;;
         *) echo "deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done
