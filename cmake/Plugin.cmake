@@ -72,7 +72,7 @@ if(TARGET Corvelle_Standalone)
     target_sources(Corvelle_Standalone PRIVATE ${PROJECT_SOURCE_DIR}/processor/autonome/Main.cpp)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/processor/autonome/Main.cpp PROPERTIES COMPILE_OPTIONS "${CORVELLE_WARNINGS}")
     target_compile_definitions(Corvelle_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
-    target_link_libraries(Corvelle_Standalone PRIVATE X11)
+    target_link_libraries(Corvelle_Standalone PRIVATE X11 corvelle_version)
 endif()
 
 # JACK (which PipeWire also serves) beside ALSA for the Standalone: the

@@ -1,6 +1,7 @@
 // corvelle-monitor: a console analyser for Corvelle instances on this computer.
 //
 //   corvelle-monitor [--port N] [--json] [--log FILE.csv] [--exit-after SECONDS]
+//   corvelle-monitor --help | --version
 //
 // Listens on 127.0.0.1 (the first free port of the six the plug-in scans, from
 // TORMISE_PORT_ESSAI or 47860, unless --port is given), shows a live table on
@@ -58,14 +59,40 @@ struct Options
     bool json = false;
     juce::String journal;
     double sortieApresS = -1.0;
+    bool aide = false;    // --help: print the help and do nothing else
+    bool version = false; // --version: print the version and do nothing else
 };
+
+constexpr const char* USAGE = "usage: corvelle-monitor [--port N] [--json] [--log FILE.csv] [--exit-after SECONDS]\n";
+
+juce::String texteAide()
+{
+    return juce::String (USAGE) + "\n"
+                                  "Listens on 127.0.0.1 for the Corvelle instances running on this computer, shows them in a\n"
+                                  "table redrawn four times a second on a terminal, and reads commands on standard input\n"
+                                  "(set, setn, preset, list, help, quit; type help for what they do).\n"
+                                  "\n"
+                                  "  --port N              listen on port N (1 to 65535) instead of the first free port of\n"
+                                  "                        the six the instances scan, from TORMISE_PORT_ESSAI (default 47860)\n"
+                                  "  --json                print each message an instance sends as one JSON line on stdout,\n"
+                                  "                        instead of the table; the answers to commands go to stderr\n"
+                                  "  --log FILE.csv        append the session to FILE.csv: one row per reading and per\n"
+                                  "                        parameter value an instance reports\n"
+                                  "  --exit-after SECONDS  leave after SECONDS (a decimal number), even if quit never comes\n"
+                                  "  -h, --help            print this help and exit\n"
+                                  "  --version             print the version and exit\n";
+}
 
 bool lireOptions (int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i)
     {
         const juce::String a (argv[i]);
-        if (a == "--json")
+        if (a == "--help" || a == "-h")
+            o.aide = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--json")
             o.json = true;
         else if (a == "--port" && i + 1 < argc)
         {
@@ -144,8 +171,18 @@ int main (int argc, char** argv)
     Options options;
     if (! lireOptions (argc, argv, options))
     {
-        std::cerr << "usage: corvelle-monitor [--port N] [--json] [--log FILE.csv] [--exit-after SECONDS]\n";
+        std::cerr << USAGE << "(see --help)\n";
         return 2;
+    }
+    if (options.aide)
+    {
+        std::cout << texteAide() << std::flush;
+        return 0;
+    }
+    if (options.version)
+    {
+        std::cout << "corvelle-monitor " CORVELLE_VERSION "\n" << std::flush;
+        return 0;
     }
     std::signal (SIGINT, surSignal);
     std::signal (SIGTERM, surSignal);

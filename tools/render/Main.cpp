@@ -24,6 +24,11 @@ int executer (const juce::StringArray& arguments)
         std::cout << rendu::texteUsage() << std::flush;
         return 0;
     }
+    if (options.version)
+    {
+        std::cout << "corvelle-render " CORVELLE_VERSION "\n" << std::flush;
+        return 0;
+    }
     if (options.listerPresets)
     {
         std::cout << rendu::texteListePresets() << std::flush;

@@ -127,11 +127,13 @@ Options analyserOptions (const juce::StringArray& arguments)
             sansValeur(), o.silencieux = true;
         else if (nom == "--help" || nom == "-h")
             sansValeur(), o.aide = true;
+        else if (nom == "--version")
+            sansValeur(), o.version = true;
         else
             refuser ("unknown option '" + nom + "'");
     }
 
-    if (o.aide || o.listerPresets)
+    if (o.aide || o.version || o.listerPresets)
         return o;
     for (const auto& p : positionnels)
         if (p.isEmpty())
@@ -202,7 +204,11 @@ juce::String texteUsage()
            "  --json             print the summary as one JSON object\n"
            "  --quiet            no text summary and no progress bar (--json still prints)\n"
            "  --out-dir DIR      batch: render every IN to DIR/<its name without extension>.wav (or .flac)\n"
-           "  -j N               batch: N files at a time (default: one per core)\n"
-           "  --format F         batch: wav (default) or flac\n";
+           "  -j N, --jobs N     batch: N files at a time, 1 to " +
+           juce::String (TACHES_MAX) +
+           " (default: one per core)\n"
+           "  --format F         batch: wav (default) or flac\n"
+           "  -h, --help         print this help and exit\n"
+           "  --version          print the version and exit\n";
 }
 } // namespace corvelle::rendu

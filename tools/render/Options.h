@@ -28,7 +28,8 @@ struct Options
     std::optional<juce::String> piste; // --track: the host's name for the track
     bool json = false;
     bool silencieux = false;
-    bool aide = false; // --help: print the usage and do nothing else
+    bool aide = false;    // --help: print the usage and do nothing else
+    bool version = false; // --version: print the program's version and do nothing else
 
     // Batch: every input rendered into dossierSortie, `taches` at a time (0: one per core).
     std::vector<juce::File> entrees;

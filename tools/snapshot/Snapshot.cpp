@@ -1,6 +1,7 @@
 // corvelle-snapshot OUT.png [--scale 1|2] [--zoom PERCENT] [--theme dark|light]
 //                   [--reduction DB] [--message TEXT] [--linked] [--auto-state STATE]
 //                   [--ab a|b] [--preset NAME]
+// corvelle-snapshot --help | --version
 //
 // Builds a processor and its editor off-screen (no display needed), sets the
 // state the window shows and writes the window as a PNG (980 x 503 at scale 1
@@ -54,8 +55,16 @@ int usage (std::ostream& flux = std::cerr)
             " [--preset NAME]\n"
             "  --ab b         shows slot B of the A/B pair (a copy of A until --preset changes it)\n"
             "  --preset NAME  loads a factory preset (identifier or name) or one of the user's presets\n"
-            "                 (~/.config/Corvelle/Presets) into the slot shown\n";
+            "                 (~/.config/Corvelle/Presets) into the slot shown\n"
+            "  -h, --help     print this help and exit\n"
+            "  --version      print the version and exit\n";
     return 64;
+}
+
+int version()
+{
+    std::cout << "corvelle-snapshot " CORVELLE_VERSION "\n";
+    return 0;
 }
 } // namespace
 
@@ -65,6 +74,8 @@ int main (int argc, char** argv)
         return usage();
     if (juce::String (argv[1]) == "--help" || juce::String (argv[1]) == "-h")
         return usage (std::cout), 0;
+    if (juce::String (argv[1]) == "--version")
+        return version();
 
     juce::File sortie = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     float echelle = 1.0f;
@@ -144,6 +155,8 @@ int main (int argc, char** argv)
             usage (std::cout);
             return 0;
         }
+        else if (option == "--version")
+            return version();
         else
             return usage();
     }
