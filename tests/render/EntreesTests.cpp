@@ -7,6 +7,8 @@
 #include "support/Support.h"
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace corvelle::test
 {
@@ -262,5 +264,86 @@ TEST (Entrees, unOggEnchaineEstRefuseSansQueSesLiensSoientParcourus)
     EXPECT_EQ (r.code, 1);
     EXPECT_EQ (r.erreurs,
                "corvelle-render: input '" + chemin (d / "multiple.ogg") + "' holds more than 16 multiplexed Ogg streams\n");
+}
+} // namespace corvelle::test
+
+namespace corvelle::test
+{
+namespace
+{
+    // A 32-bit float WAV of the samples as they are, non-finite ones included.
+    std::string wavFlottant (const juce::AudioBuffer<float>& audio, double fe)
+    {
+        std::string donnees;
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                donnees.append (reinterpret_cast<const char*> (audio.getReadPointer (c) + i), sizeof (float));
+        return riff ({{"fmt ", fmt (audio.getNumChannels(), (std::uint32_t)fe, 32, 0, 3)}, {"data", donnees}});
+    }
+} // namespace
+
+// A float file can hold NaN and infinities. Each arrives as silence and is
+// counted in a warning, so that one bad sample neither holds the compressor at
+// full reduction for its release time nor leaves the loudness undefined: the
+// render is the one of the same file with those samples at 0, in the input and
+// in the side-chain key alike.
+TEST (Entrees, echantillonsNonFinisRendusCommeDuSilenceAvecUnAvertissement)
+{
+    constexpr double fe = 48000.0;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const auto propre = musique (2, 30000, fe);
+    auto abime = propre;
+    auto zeros = propre;
+    const std::vector<std::tuple<int, int, float>> mauvais{
+        {0, 1000, std::nanf ("")}, {1, 2000, inf}, {0, 2000, -inf}, {1, 29999, -std::nanf ("")}};
+    for (auto [c, i, v] : mauvais)
+    {
+        abime.setSample (c, i, v);
+        zeros.setSample (c, i, 0.0f);
+    }
+
+    struct Cas
+    {
+        const char* nom;
+        bool enCle; // the damaged file is the side-chain key instead of the input
+    };
+    for (const auto& cas : {Cas{"entrée", false}, Cas{"clé", true}})
+    {
+        SCOPED_TRACE (cas.nom);
+        DossierTemporaire d;
+        ecrireOctets (d / "abime.wav", wavFlottant (abime, fe));
+        ecrireOctets (d / "zeros.wav", wavFlottant (zeros, fe));
+        ecrireOctets (d / "propre.wav", wavFlottant (propre, fe));
+        const auto rendre = [&] (const char* fichier, const char* sortie)
+        {
+            std::vector<std::string> args{chemin (d / (cas.enCle ? "propre.wav" : fichier)), chemin (d / sortie), "--json",
+                                          "--set", "threshold=-24"};
+            if (cas.enCle)
+                args.insert (args.end(), {"--sidechain", chemin (d / fichier)});
+            return executer (RENDER, args);
+        };
+        const auto r = rendre ("abime.wav", "abime-out.wav");
+        ASSERT_EQ (r.code, 0) << r.erreurs;
+        const auto reference = rendre ("zeros.wav", "zeros-out.wav");
+        ASSERT_EQ (reference.code, 0) << reference.erreurs;
+        EXPECT_EQ (reference.erreurs, "");
+
+        EXPECT_TRUE (memesEchantillons (lireWav (d / "abime-out.wav").audio, lireWav (d / "zeros-out.wav").audio));
+        const auto attendu = "corvelle-render: warning: input '" + chemin (d / "abime.wav") +
+                             "' holds 4 samples that are not finite numbers (NaN or infinite), rendered as silence\n";
+        EXPECT_EQ (r.erreurs, attendu);
+        const auto json = juce::JSON::parse (juce::String::fromUTF8 (r.sortie.c_str()));
+        ASSERT_EQ (json["warnings"].size(), 1) << r.sortie;
+        EXPECT_EQ (json["warnings"][0].toString().toStdString() + "\n", attendu.substr (26));
+        // Every figure of the summary is the clean file's: defined, and the same.
+        const auto jsonReference = juce::JSON::parse (juce::String::fromUTF8 (reference.sortie.c_str()));
+        for (const char* cote : {"input", "output"})
+        {
+            const auto sonie = json["loudness"][cote]["integrated"];
+            EXPECT_FALSE (sonie.isVoid()) << cote;
+            EXPECT_EQ ((double)sonie, (double)jsonReference["loudness"][cote]["integrated"]) << cote;
+        }
+        EXPECT_EQ ((double)json["gainReduction"]["maxDb"], (double)jsonReference["gainReduction"]["maxDb"]);
+    }
 }
 } // namespace corvelle::test

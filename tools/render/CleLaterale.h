@@ -30,6 +30,10 @@ public:
 
     juce::AudioBuffer<float>& tampon() noexcept { return audio; }
 
+    // What the side-chain file's reader found amiss (its samples that were not
+    // finite numbers, audio shorter than its header announces).
+    juce::StringArray avertissements() const { return lecteur->avertissements(); }
+
 private:
     std::unique_ptr<outils::LecteurAudio> lecteur;
     juce::AudioBuffer<float> audio;

@@ -5,11 +5,40 @@
 #include "Noms.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 
 namespace corvelle::outils
 {
+namespace
+{
+    // Replaces every sample whose exponent bits are all set (NaN, ±infinity) by 0
+    // and returns how many there were. The search is one vectorised pass over the
+    // bits; the replacement runs only when it finds something.
+    juce::int64 remplacerNonFinis (float* p, int n)
+    {
+        constexpr std::uint32_t EXPOSANT = 0x7f800000u;
+        std::uint32_t trouve = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, p + i, sizeof bits);
+            trouve |= (bits & EXPOSANT) == EXPOSANT;
+        }
+        if (trouve == 0)
+            return 0;
+        juce::int64 compte = 0;
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (p[i]))
+            {
+                p[i] = 0.0f;
+                ++compte;
+            }
+        return compte;
+    }
+} // namespace
+
 void refuserEntree (const juce::File& f, const juce::String& quoi)
 {
     throw Erreur (("input " + cite (f) + " " + quoi).toStdString());
@@ -26,10 +55,24 @@ int LecteurAudio::lire (juce::AudioBuffer<float>& dest, int n)
         total += k;
     }
     tramesLues += total;
+    for (int c = 0; c < nbCanaux; ++c)
+        echantillonsNonFinis += remplacerNonFinis (dest.getWritePointer (c), total);
     return total;
 }
 
-std::optional<juce::String> LecteurAudio::avertissement() const
+juce::StringArray LecteurAudio::avertissements() const
+{
+    juce::StringArray liste;
+    if (const auto fin = avertissementFin())
+        liste.add (*fin);
+    if (echantillonsNonFinis > 0)
+        liste.add ("input " + cite (fichier) + " holds " + juce::String (echantillonsNonFinis) +
+                   (echantillonsNonFinis == 1 ? " sample" : " samples") +
+                   " that are not finite numbers (NaN or infinite), rendered as silence");
+    return liste;
+}
+
+std::optional<juce::String> LecteurAudio::avertissementFin() const
 {
     const auto nom = cite (fichier);
     const auto duree = [this] (juce::int64 n) { return juce::String ((double)n / frequenceHz, 3) + " s"; };

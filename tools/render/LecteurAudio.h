@@ -33,13 +33,23 @@ public:
 
     // Reads up to n frames into channels 0..canaux()-1 of `dest` from sample 0;
     // fewer only at the end of the audio. Throws Erreur when the decoder fails
-    // other than by reaching the end of what the file holds.
+    // other than by reaching the end of what the file holds. A sample that is
+    // not a finite number (NaN or an infinity, which a float file can hold)
+    // arrives as 0 and is counted: one such sample would otherwise hold the
+    // compressor at full reduction for its release time and leave the
+    // loudness of the whole file undefined.
     int lire (juce::AudioBuffer<float>& dest, int n);
 
-    // After the last frame: why the audio is shorter than announced, if it is.
-    std::optional<juce::String> avertissement() const;
+    // Samples delivered as 0 because the file held no finite number there.
+    juce::int64 nonFinis() const noexcept { return echantillonsNonFinis; }
+
+    // After the last frame: why the audio is shorter than announced, if it is;
+    // how many samples were not finite numbers, if any.
+    juce::StringArray avertissements() const;
 
 protected:
+    std::optional<juce::String> avertissementFin() const;
+
     // One call to the decoder: at most n frames into dest at `decalage`; 0 at the end.
     virtual int lireMorceau (juce::AudioBuffer<float>& dest, int decalage, int n) = 0;
 
@@ -49,6 +59,7 @@ protected:
     juce::String nomFormat;
     std::optional<juce::int64> tramesAnnoncees, tramesPrevues;
     juce::int64 tramesLues = 0;
+    juce::int64 echantillonsNonFinis = 0;
     juce::String raisonFin; // what the decoder said when it stopped early, if anything
     bool coupe = false;     // the format itself shows the file was cut (Ogg without its last page)
 };

@@ -150,10 +150,13 @@ Resume rendreFichier (const Options& options)
     sortie.terminer();
 
     Resume resume;
-    if (const auto avertissement = lecteur->avertissement())
+    auto avertissements = lecteur->avertissements();
+    if (cle)
+        avertissements.addArray (cle->avertissements());
+    for (const auto& avertissement : avertissements)
     {
-        std::cerr << "corvelle-render: warning: " << *avertissement << std::endl;
-        resume.avertissements.add (*avertissement);
+        std::cerr << "corvelle-render: warning: " << avertissement << std::endl;
+        resume.avertissements.add (avertissement);
     }
 
     if (courbe)
