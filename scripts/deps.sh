@@ -24,7 +24,8 @@ paquets=(
 # renderer's loudness meter is checked against), real hosts (jalv on a JACK dummy
 # server), a virtual display and what looks at it, the scripts' Python, clang
 # for the fuzzers, qemu-user (qemu-x86_64-static runs the engine's tests as
-# older x86-64 processors), scdoc (the man pages are checked to compile).
+# older x86-64 processors), scdoc (the man pages are checked to compile),
+# desktop-file-validate (the Standalone's desktop entry is checked).
 paquets_tests=(
     libgtest-dev libgmock-dev libbenchmark-dev qemu-user-static
     libebur128-dev
@@ -32,7 +33,7 @@ paquets_tests=(
     xvfb xauth x11-utils libgtk-3-bin dbus-x11 imagemagick xdotool
     python3 python3-fonttools python3-numpy python3-pil
     clang libclang-rt-14-dev
-    scdoc
+    scdoc desktop-file-utils
 )
 sudo_si_besoin=()
 [ "$(id -u)" -eq 0 ] || sudo_si_besoin=(sudo)

@@ -27,7 +27,13 @@ double ecartMoyen (const juce::Image& premiere, const juce::Image& seconde)
                                              double toleranceMoyenne)
 {
     const auto dossier = juce::File (CORVELLE_SOURCE_DIR).getChildFile ("tests/golden").getChildFile (sousDossier);
-    const auto modele = dossier.getChildFile (nom + ".png");
+    return conformeAuFichier (image, dossier.getChildFile (nom + ".png"), toleranceMoyenne);
+}
+
+::testing::AssertionResult conformeAuFichier (const juce::Image& image, const juce::File& modele, double toleranceMoyenne)
+{
+    const auto dossier = modele.getParentDirectory();
+    const auto nom = modele.getFileNameWithoutExtension();
     const auto echec = dossier.getChildFile (nom + ".echec.png");
     auto ecrire = [] (const juce::Image& im, const juce::File& f)
     {

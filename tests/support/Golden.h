@@ -14,4 +14,8 @@ double ecartMoyen (const juce::Image& premiere, const juce::Image& seconde);
 // golden image; on a failure the image is written beside it as <nom>.echec.png.
 ::testing::AssertionResult conformeAuGolden (const juce::Image& image, const juce::String& sousDossier, const juce::String& nom,
                                              double toleranceMoyenne);
+
+// The same comparison with the PNG `modele`, wherever it is (a picture shipped
+// with the product); the failing image is written beside it as <name>.echec.png.
+::testing::AssertionResult conformeAuFichier (const juce::Image& image, const juce::File& modele, double toleranceMoyenne);
 } // namespace corvelle::test

@@ -8,12 +8,16 @@
 // and 100 %; round(980 z) x round(503 z), halves up, at a zoom z of 75..200 %).
 // --ab b shows slot B (a copy of A at first); --preset then loads a factory
 // preset (identifier or name) or one of the user's into the slot shown.
+//
+// corvelle-snapshot --icon SIZE OUT.png writes the application icon, SIZE px square.
 
 #include "editor/Palette.h"
 #include "editor/Greffon.h"
 #include "editor/PluginEditor.h"
 
 #include "editor/Statut.h"
+
+#include "Icone.h"
 
 #include <iostream>
 #include <map>
@@ -53,9 +57,11 @@ int usage (std::ostream& flux = std::cerr)
     flux << "usage: corvelle-snapshot OUT.png [--scale 1|2] [--zoom 75..200] [--theme dark|light] [--reduction DB]"
             " [--message TEXT] [--linked] [--auto-state repos|ecoute|calcul|applique|echec] [--ab a|b]"
             " [--preset NAME]\n"
+            "   or: corvelle-snapshot --icon SIZE OUT.png\n"
             "  --ab b         shows slot B of the A/B pair (a copy of A until --preset changes it)\n"
             "  --preset NAME  loads a factory preset (identifier or name) or one of the user's presets\n"
             "                 (~/.config/Corvelle/Presets) into the slot shown\n"
+            "  --icon SIZE    writes the application icon, SIZE x SIZE px (16..1024), instead of the window\n"
             "  -h, --help     print this help and exit\n"
             "  --version      print the version and exit\n";
     return 64;
@@ -76,6 +82,12 @@ int main (int argc, char** argv)
         return usage (std::cout), 0;
     if (juce::String (argv[1]) == "--version")
         return version();
+    if (juce::String (argv[1]) == "--icon")
+    {
+        const auto taille = argc == 4 ? instantane::tailleIcone (argv[2]) : std::nullopt;
+        return taille ? instantane::ecrireIcone (*taille, juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]))
+                      : usage();
+    }
 
     juce::File sortie = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     float echelle = 1.0f;
