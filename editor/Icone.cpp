@@ -10,9 +10,10 @@ namespace corvelle
 {
 namespace
 {
-    // Below this many physical pixels across, the icon drops its shadow, glow
-    // and sheen, and the emblem its ticks.
-    constexpr float SEUIL_DETAIL = 40.0f;
+    // Below these many physical pixels across, the icon drops its shadow, glow
+    // and sheen (and keeps whole pixels of margin), and the emblem its ticks.
+    constexpr float SEUIL_RELIEF = 40.0f;
+    constexpr float SEUIL_TRAITS_FINS = 56.0f;
 
     // The emblem's ink in its design space, and its pivot.
     const juce::Rectangle<float> ENCRE_EMBLEME{10.99f, 38.0f, 78.02f, 53.0f};
@@ -30,9 +31,11 @@ namespace
     }
 
     // The emblem for small sizes, in design units, `px` design units to the
-    // pixel (the pivot on the middle of a pixel): the scale band, the needle and
-    // the pivot, each at least about 1.5 px thick, the band's outer radius about
-    // 46. The needle stops a pixel short of the band, so the two stay apart at 16 px.
+    // pixel (the pivot on the middle of a pixel): the scale band (outer radius
+    // about 46, at least 2 px wide), the needle (a little bolder than the logo's,
+    // at least 1.4 px at the pivot and 1 px at the tip) and the pivot (radius 8,
+    // at least 1.3 px). The needle stops a pixel short of the band, so the two
+    // stay apart at 16 px.
     std::vector<juce::Path> emblemeSimple (float px)
     {
         std::vector<juce::Path> formes (3);
@@ -47,7 +50,7 @@ namespace
         juce::PathStrokeType (bande, juce::PathStrokeType::curved, juce::PathStrokeType::butt).createStrokedPath (formes[0], arc);
 
         // The needle leans 32 degrees left, tapering from the pivot.
-        const float base = std::max (4.4f, 1.4f * px) / 2.0f, pointe = std::max (1.76f, 1.0f * px) / 2.0f;
+        const float base = std::max (6.0f, 1.4f * px) / 2.0f, pointe = std::max (2.4f, 1.0f * px) / 2.0f;
         const auto b = autourDuPivot (0.0f, -32.0f), t = autourDuPivot (exterieur - bande - px, -32.0f);
         const auto travers = autourDuPivot (1.0f, 58.0f) - PIVOT; // unit vector across the needle
         formes[1].startNewSubPath (b - travers * base);
@@ -56,7 +59,7 @@ namespace
         formes[1].lineTo (b + travers * base);
         formes[1].closeSubPath();
 
-        const float r = std::max (7.0f, 1.3f * px);
+        const float r = std::max (8.0f, 1.3f * px);
         formes[2].addEllipse (PIVOT.x - r, PIVOT.y - r, 2.0f * r, 2.0f * r);
         return formes;
     }
@@ -80,17 +83,18 @@ void dessinerIcone (juce::Graphics& g, juce::Rectangle<float> zone)
     const auto carre = zone.withSizeKeepingCentre (cote, cote);
     const float pixels = cote * g.getInternalContext().getPhysicalPixelScaleFactor();
     const float unPixel = cote / pixels;
-    const bool detail = pixels >= SEUIL_DETAIL;
+    const bool relief = pixels >= SEUIL_RELIEF;
+    const bool complet = pixels >= SEUIL_TRAITS_FINS;
 
     // The tile: a sixteenth of the side around it for the shadow; small icons
     // keep whole pixels of margin (1 px at 16 px) so their edges stay sharp.
-    const float marge = detail ? cote / 16.0f : std::round (pixels / 16.0f) * unPixel;
+    const float marge = relief ? cote / 16.0f : std::round (pixels / 16.0f) * unPixel;
     const auto tuile = carre.reduced (marge);
     juce::Path forme;
     forme.addRoundedRectangle (tuile, 0.2f * tuile.getWidth());
 
     juce::Graphics::ScopedSaveState etat (g);
-    if (detail)
+    if (relief)
         juce::DropShadow (juce::Colour (0x70000000u), juce::roundToInt (cote / 40.0f), {0, juce::roundToInt (cote / 80.0f)})
             .drawForPath (g, forme);
 
@@ -98,10 +102,10 @@ void dessinerIcone (juce::Graphics& g, juce::Rectangle<float> zone)
     g.fillPath (forme);
 
     // The emblem, its ink centred on the tile.
-    const float part = detail ? 0.74f : 0.84f;
+    const float part = relief ? 0.74f : 0.84f;
     const float k = part * tuile.getWidth() / ENCRE_EMBLEME.getWidth(); // px per design unit
     auto versTuile = juce::AffineTransform::translation (-ENCRE_EMBLEME.getCentre()).scaled (k).translated (tuile.getCentre());
-    if (! detail)
+    if (! complet)
     {
         // The pivot on the middle of a pixel: its disc and the band's curve come out even.
         const auto p = PIVOT.transformedBy (versTuile);
@@ -109,7 +113,7 @@ void dessinerIcone (juce::Graphics& g, juce::Rectangle<float> zone)
         versTuile = versTuile.translated (milieu (p.x) - p.x, milieu (p.y) - p.y);
     }
 
-    if (detail)
+    if (relief)
     {
         juce::Graphics::ScopedSaveState dedans (g);
         g.reduceClipRegion (forme);
@@ -128,18 +132,18 @@ void dessinerIcone (juce::Graphics& g, juce::Rectangle<float> zone)
     const float rim = std::max (unPixel, cote / 128.0f);
     juce::Path bord;
     bord.addRoundedRectangle (tuile.reduced (rim / 2.0f), 0.2f * tuile.getWidth() - rim / 2.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (detail ? 0x47FFFFFFu : 0x38FFFFFFu), tuile.getTopLeft(),
+    g.setGradientFill (juce::ColourGradient (juce::Colour (relief ? 0x47FFFFFFu : 0x38FFFFFFu), tuile.getTopLeft(),
                                              juce::Colour (0x0AFFFFFFu), tuile.getBottomLeft(), false));
     g.strokePath (bord, juce::PathStrokeType (rim));
 
     std::vector<juce::Path> formes;
-    if (detail)
+    if (complet)
         formes.push_back (lesTraces().embleme);
     else
         formes = emblemeSimple (unPixel / k);
     for (auto& f : formes)
         f.applyTransform (versTuile);
-    if (detail)
+    if (relief)
     {
         // The emblem lifted off the tile by a soft shadow below it.
         juce::Path ensemble;

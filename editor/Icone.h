@@ -1,8 +1,9 @@
 #pragma once
 
 // The application icon: the logo's VU-meter emblem on a rounded dark tile in
-// the faceplate's colours. Below 40 px the emblem is redrawn without its ticks
-// and with strokes of at least about 1.5 px, so that it stays crisp at 16 px.
+// the faceplate's colours. Below 56 px the emblem is redrawn without its ticks
+// and with strokes of at least about 1.5 px, so that it stays crisp down to
+// 16 px; below 40 px the tile loses its shadow, glow and sheen.
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -68,9 +68,9 @@ TEST (Icone, TuileEtEmblemeATouteTaille)
             EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
         for (auto [x, y] : {std::pair (t / 2, t / 8 + 1), {t / 4, t / 2}, {3 * t / 4, t / 2}, {t / 2, 7 * t / 8 - 1}})
             EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
-        // The emblem in solid cherry: 5.5 % of the square at 32 px, 7 % at
-        // 512 px; 10 % at 16 px, where its widened strokes keep whole pixels
-        // (the full emblem there would leave 4 %).
+        // The emblem in solid cherry: 6 to 7 % of the square from 32 to 512 px;
+        // 10 % at 16 px, where its widened strokes keep whole pixels (the full
+        // emblem there would leave 4 %).
         EXPECT_GE (pixelsCerise (image), t <= 24 ? t * t / 16 : t * t / 20);
         EXPECT_LE (pixelsCerise (image), t * t / 8);
     }
