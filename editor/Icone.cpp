@@ -160,8 +160,10 @@ juce::Image imageIcone (int taille)
 {
     taille = juce::jlimit (1, 4096, taille);
     juce::Image image (juce::Image::ARGB, taille, taille, true);
-    juce::Graphics g (image);
-    dessinerIcone (g, image.getBounds().toFloat());
+    {
+        juce::Graphics g (image);
+        dessinerIcone (g, image.getBounds().toFloat());
+    }
     return image;
 }
 } // namespace corvelle
