@@ -55,6 +55,8 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/processor/autonome/corvelle.desktop)
     install(FILES processor/autonome/corvelle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
 file(GLOB CORVELLE_ICONES ${PROJECT_SOURCE_DIR}/editor/assets/icones/corvelle-*.png)
+# (A failed icon test leaves corvelle-<N>.echec.png beside them: not an icon.)
+list(FILTER CORVELLE_ICONES INCLUDE REGEX "/corvelle-[0-9]+\\.png$")
 foreach(icone ${CORVELLE_ICONES})
     string(REGEX REPLACE ".*corvelle-([0-9]+)\\.png$" "\\1" taille ${icone})
     install(FILES ${icone} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${taille}x${taille}/apps
