@@ -180,6 +180,12 @@ TEST (Instantane, PresetEtCaseB)
     // Anything but a or b is refused with the usage; --help shows both options.
     EXPECT_EQ (executer (INSTANTANE, {chemin (png), "--ab", "c"}).code, 64);
     EXPECT_EQ (executer (INSTANTANE, {chemin (png), "--preset"}).code, 64);
+    // An option where the file belongs is refused, and no file takes its name.
+    const auto inverse = executer (INSTANTANE, {"--zoom", "150", chemin (png)});
+    EXPECT_EQ (inverse.code, 64);
+    EXPECT_NE (inverse.erreurs.find ("comes first"), std::string::npos) << inverse.erreurs;
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("--zoom").exists());
+    EXPECT_FALSE (png.exists());
     const auto aide = executer (INSTANTANE, {"--help"});
     EXPECT_EQ (aide.code, 0);
     EXPECT_NE (aide.sortie.find ("--preset NAME"), std::string::npos);

@@ -89,6 +89,13 @@ int main (int argc, char** argv)
                       : usage();
     }
 
+    // The picture's file comes first: an option there would become a file named like it.
+    if (argv[1][0] == '-')
+    {
+        std::cerr << "corvelle-snapshot: the output file comes first (OUT.png), not the option '" << argv[1]
+                  << "' (a file whose name starts with '-': ./" << argv[1] << ")\n";
+        return usage();
+    }
     juce::File sortie = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     float echelle = 1.0f;
     int zoom = 100;
