@@ -39,4 +39,14 @@ while IFS= read -r -d '' f; do
     esac
 done < <(find "$travail" -type f -print0)
 [ "$binaires" -eq 6 ] || echec "expected 6 binaries (LV2, VST3, 4 programs), found $binaires"
+# The arm64 renderer from the package runs here under qemu-user, with the
+# arm64 libraries of the cross build (no binfmt handler: called explicitly).
+if [ "$arch" = arm64 ] && [ "$(dpkg --print-architecture)" != arm64 ] && command -v qemu-aarch64-static > /dev/null; then
+    arm64() { qemu-aarch64-static -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu "$@"; }
+    version=$(dpkg-deb -f "$deb" Version)
+    [ "$(arm64 "$travail/usr/bin/corvelle-render" --version)" = "corvelle-render $version" ] || echec "the arm64 corvelle-render does not run"
+    arm64 "$travail/usr/bin/corvelle-render" --list-presets > "$travail/presets.txt" || echec "the arm64 corvelle-render --list-presets"
+    grep -q "batterie-colle" "$travail/presets.txt" || echec "the arm64 corvelle-render lists no factory preset"
+    echo "== the arm64 corvelle-render runs under qemu-user"
+fi
 echo "== $(basename "$deb"): every file in place, $binaires binaries, all $machine and stripped"
