@@ -5,6 +5,7 @@
 #include "support/Support.h"
 
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvelle::test
@@ -49,6 +50,13 @@ TEST (Rendu, chaqueErreurDonneUneLigneEtNeLaisseAucunFichier)
         {"entrée illisible", [] (auto& d) { return rendu (d, "bruit.wav"); },
          "is not a readable WAV, AIFF, FLAC or Ogg audio file"},
         {"entrée dossier", [] (auto& d) { return rendu (d, "sous-dossier"); }, "is a directory"},
+        // A pipe (a FIFO without a writer, or `<(command)`) would be opened several times, and wait forever.
+        {"entrée tube", [] (auto& d) { return rendu (d, "tube.wav"); }, "is not a regular file"},
+        {"clé tube",
+         [] (auto& d) {
+             return rendu (d, "in.wav", {"--sidechain", chemin (d / "tube.wav")});
+         },
+         "is not a regular file"},
         {"trois canaux", [] (auto& d) { return rendu (d, "trois.wav"); }, "has 3 channels; only mono and stereo"},
         {"option inconnue", [] (auto& d) { return rendu (d, "in.wav", {"--loud"}); }, "unknown option '--loud'", 2},
         {"option sans valeur", [] (auto& d) { return rendu (d, "in.wav", {"--block"}); }, "option --block needs a value", 2},
@@ -182,6 +190,7 @@ TEST (Rendu, chaqueErreurDonneUneLigneEtNeLaisseAucunFichier)
     hasard.fillBitsRandomly (octets.getData(), octets.getSize());
     (d / "bruit.wav").replaceWithData (octets.getData(), octets.getSize());
     (d / "sous-dossier").createDirectory();
+    ASSERT_EQ (::mkfifo (chemin (d / "tube.wav").c_str(), 0600), 0);
     const auto etat = [&] (const char* nom, const juce::MemoryBlock& b) { (d / nom).replaceWithData (b.getData(), b.getSize()); };
     juce::MemoryBlock court = blocEtat ("<CORVELLE/>");
     court.setSize (8);

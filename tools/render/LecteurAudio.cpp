@@ -20,6 +20,7 @@ namespace
     {
         constexpr std::uint32_t EXPOSANT = 0x7f800000u;
         std::uint32_t trouve = 0;
+#pragma omp simd reduction(| : trouve)
         for (int i = 0; i < n; ++i)
         {
             std::uint32_t bits;
@@ -55,8 +56,9 @@ int LecteurAudio::lire (juce::AudioBuffer<float>& dest, int n)
         total += k;
     }
     tramesLues += total;
-    for (int c = 0; c < nbCanaux; ++c)
-        echantillonsNonFinis += remplacerNonFinis (dest.getWritePointer (c), total);
+    if (! entiersSeulement)
+        for (int c = 0; c < nbCanaux; ++c)
+            echantillonsNonFinis += remplacerNonFinis (dest.getWritePointer (c), total);
     return total;
 }
 
@@ -100,6 +102,10 @@ std::unique_ptr<LecteurAudio> ouvrirAudio (const juce::File& fichier)
         refuserEntree (fichier, "does not exist");
     if (S_ISDIR (etat.st_mode))
         refuserEntree (fichier, "is a directory");
+    // The file is opened more than once (each decoder looks at it): a pipe
+    // would be emptied by the first look and the next open would wait forever.
+    if (! S_ISREG (etat.st_mode))
+        refuserEntree (fichier, "is not a regular file (a pipe, a device or a socket); save the audio to a file first");
     {
         FluxEntree essai (fichier);
         if (! essai.ouvert())

@@ -60,8 +60,9 @@ protected:
     std::optional<juce::int64> tramesAnnoncees, tramesPrevues;
     juce::int64 tramesLues = 0;
     juce::int64 echantillonsNonFinis = 0;
-    juce::String raisonFin; // what the decoder said when it stopped early, if anything
-    bool coupe = false;     // the format itself shows the file was cut (Ogg without its last page)
+    bool entiersSeulement = false; // integer samples only: nothing to look for that is not finite
+    juce::String raisonFin;        // what the decoder said when it stopped early, if anything
+    bool coupe = false;            // the format itself shows the file was cut (Ogg without its last page)
 };
 
 // Opens and checks the file: it exists, is audio in a format we read, has one

@@ -6,7 +6,12 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace corvelle::outils
@@ -15,11 +20,108 @@ namespace
 {
     constexpr int TRAMES_TAMPON = 4096;
 
+    // A regular file as libsndfile reads it: through a buffer of 256 kB. On
+    // its own, libsndfile makes one system call per 8 kB (14 000 for ten
+    // minutes of 16-bit stereo). Other files (a pipe, a device) are left to
+    // libsndfile, which knows they cannot seek.
+    class FichierTamponne
+    {
+    public:
+        explicit FichierTamponne (int f)
+            : fd (f)
+            , tampon (256 * 1024)
+        {
+        }
+        ~FichierTamponne() { ::close (fd); }
+        FichierTamponne (const FichierTamponne&) = delete;
+        FichierTamponne& operator= (const FichierTamponne&) = delete;
+
+        static SF_VIRTUAL_IO fonctions()
+        {
+            SF_VIRTUAL_IO io{};
+            io.get_filelen = [] (void* u) { return static_cast<FichierTamponne*> (u)->longueur(); };
+            io.seek = [] (sf_count_t decalage, int origine, void* u)
+            { return static_cast<FichierTamponne*> (u)->chercher (decalage, origine); };
+            io.read = [] (void* dest, sf_count_t n, void* u) { return static_cast<FichierTamponne*> (u)->lire (dest, n); };
+            io.write = [] (const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+            io.tell = [] (void* u) { return static_cast<FichierTamponne*> (u)->position; };
+            return io;
+        }
+
+    private:
+        sf_count_t longueur() const
+        {
+            struct stat etat
+            {
+            };
+            return ::fstat (fd, &etat) == 0 ? (sf_count_t)etat.st_size : -1;
+        }
+
+        sf_count_t chercher (sf_count_t decalage, int origine)
+        {
+            sf_count_t base = 0;
+            if (origine == SEEK_CUR)
+                base = position;
+            else if (origine == SEEK_END)
+                base = longueur();
+            else if (origine != SEEK_SET)
+                return -1;
+            // Offsets come from the file's header: no position before the start, none past what an offset holds.
+            if (base < 0 || (decalage < 0 && base + decalage < 0) ||
+                (decalage > 0 && base > std::numeric_limits<sf_count_t>::max() - decalage))
+                return -1;
+            position = base + decalage;
+            return position;
+        }
+
+        sf_count_t lire (void* dest, sf_count_t n)
+        {
+            auto* d = static_cast<char*> (dest);
+            sf_count_t fait = 0;
+            while (fait < n)
+            {
+                if (position >= debut && position < debut + rempli)
+                {
+                    const auto k = std::min (n - fait, debut + rempli - position);
+                    std::memcpy (d + fait, tampon.data() + (position - debut), (size_t)k);
+                    fait += k;
+                    position += k;
+                    continue;
+                }
+                // A read as large as the buffer goes straight to its destination.
+                const bool direct = n - fait >= (sf_count_t)tampon.size();
+                const auto k = direct ? ::pread (fd, d + fait, (size_t)(n - fait), (off_t)position)
+                                      : ::pread (fd, tampon.data(), tampon.size(), (off_t)position);
+                if (k < 0 && errno == EINTR)
+                    continue;
+                if (k <= 0)
+                    break; // the end of the file, or an error: libsndfile sees a short read
+                if (direct)
+                {
+                    fait += k;
+                    position += k;
+                }
+                else
+                {
+                    debut = position;
+                    rempli = k;
+                }
+            }
+            return fait;
+        }
+
+        int fd;
+        std::vector<char> tampon;
+        sf_count_t debut = 0, rempli = 0; // the file's bytes [debut, debut + rempli) are in the buffer
+        sf_count_t position = 0;
+    };
+
     class LecteurSndfile final : public LecteurAudio
     {
     public:
-        LecteurSndfile (const juce::File& f, SNDFILE* s, const SF_INFO& i)
-            : sf (s)
+        LecteurSndfile (const juce::File& f, SNDFILE* s, const SF_INFO& i, std::unique_ptr<FichierTamponne> src)
+            : source (std::move (src))
+            , sf (s)
             , info (i)
         {
             fichier = f;
@@ -40,6 +142,7 @@ namespace
                 default:
                     entiers = false;
             }
+            entiersSeulement = entiers;
             if (info.frames >= 0 && info.frames != SF_COUNT_MAX)
                 tramesAnnoncees = tramesPrevues = info.frames;
             if (nbCanaux >= 1 && nbCanaux <= 2)
@@ -119,6 +222,7 @@ namespace
             }
         }
 
+        std::unique_ptr<FichierTamponne> source; // what sf reads, if not the file by its name; outlives sf
         SNDFILE* sf;
         SF_INFO info;
         bool entiers = false, flac = false;
@@ -132,7 +236,24 @@ std::unique_ptr<LecteurAudio> ouvrirSndfile (const juce::File& fichier)
     const auto annonce = lireAnnonce (fichier);
 
     SF_INFO info{};
-    SNDFILE* sf = sf_open (octets (fichier).c_str(), SFM_READ, &info);
+    SNDFILE* sf = nullptr;
+    std::unique_ptr<FichierTamponne> source;
+    const int fd = ::open (octets (fichier).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat etat
+    {
+    };
+    if (fd >= 0 && ::fstat (fd, &etat) == 0 && S_ISREG (etat.st_mode))
+    {
+        source = std::make_unique<FichierTamponne> (fd);
+        auto io = FichierTamponne::fonctions();
+        sf = sf_open_virtual (&io, SFM_READ, &info, source.get());
+    }
+    else
+    {
+        if (fd >= 0)
+            ::close (fd);
+        sf = sf_open (octets (fichier).c_str(), SFM_READ, &info);
+    }
     if (sf == nullptr)
     {
         if (sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
@@ -146,7 +267,7 @@ std::unique_ptr<LecteurAudio> ouvrirSndfile (const juce::File& fichier)
         sf_close (sf);
         return nullptr;
     }
-    auto lecteur = std::make_unique<LecteurSndfile> (fichier, sf, info);
+    auto lecteur = std::make_unique<LecteurSndfile> (fichier, sf, info, std::move (source));
     if (annonce.defaut)
         refuserEntree (fichier, "cannot be decoded faithfully: " + *annonce.defaut);
     lecteur->retenirAnnonce (annonce);
