@@ -41,13 +41,14 @@ while [ $# -gt 0 ]; do
     shift
 done
 
+# (tee -a: a log file on stderr is appended to, never truncated by tee's own open.)
 if [ "$mode" = package ]; then
-    deb=$(./scripts/package.sh | tee /dev/stderr | tail -n 1)
+    deb=$(./scripts/package.sh | tee -a /dev/stderr | tail -n 1)
     tests/paquet/installation.sh "$deb"
     exit 0
 fi
 if [ "$mode" = package-arm64 ]; then
-    deb=$(./scripts/package.sh --arch arm64 | tee /dev/stderr | tail -n 1)
+    deb=$(./scripts/package.sh --arch arm64 | tee -a /dev/stderr | tail -n 1)
     tests/paquet/contenu.sh "$deb"
     exit 0
 fi
