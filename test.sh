@@ -41,15 +41,19 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-# (tee -a: a log file on stderr is appended to, never truncated by tee's own open.)
-if [ "$mode" = package ]; then
-    deb=$(./scripts/package.sh | tee -a /dev/stderr | tail -n 1)
-    tests/paquet/installation.sh "$deb"
-    exit 0
-fi
-if [ "$mode" = package-arm64 ]; then
-    deb=$(./scripts/package.sh --arch arm64 | tee -a /dev/stderr | tail -n 1)
-    tests/paquet/contenu.sh "$deb"
+# package.sh's output is shown as it comes (through the same stderr, never
+# reopened: a log file there keeps what came before) and its last line, the
+# package's path, kept.
+if [ "$mode" = package ] || [ "$mode" = package-arm64 ]; then
+    journal=$(mktemp)
+    trap 'rm -f "$journal"' EXIT
+    if [ "$mode" = package ]; then
+        ./scripts/package.sh | tee "$journal" >&2
+        tests/paquet/installation.sh "$(tail -n 1 "$journal")"
+    else
+        ./scripts/package.sh --arch arm64 | tee "$journal" >&2
+        tests/paquet/contenu.sh "$(tail -n 1 "$journal")"
+    fi
     exit 0
 fi
 
