@@ -4,7 +4,7 @@
 // without a display, which the Standalone app needs only for its window.
 
 #include "Extraction.h"
-#include "Lancement.h"
+#include "support/Lancement.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,13 @@ namespace
         {"corvelle-monitor", CORVELLE_PROGRAMME_MONITOR, CORVELLE_SOURCE_DIR "/tools/monitor/corvelle-monitor.1.scd"},
         {"corvelle-snapshot", CORVELLE_PROGRAMME_SNAPSHOT, CORVELLE_SOURCE_DIR "/tools/snapshot/corvelle-snapshot.1.scd"},
     };
+
+    // Every program here runs without a display, as on a build machine.
+    Execution lancerSansEcran (const std::string& programme, const std::vector<std::string>& arguments,
+                               const std::string& entree = "/dev/null")
+    {
+        return lancer (programme, arguments, {entree, {"DISPLAY", "WAYLAND_DISPLAY"}});
+    }
 
     void PrintTo (const Programme& p, std::ostream* flux)
     {

@@ -3,16 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace corvelle::test
 {
@@ -23,44 +15,7 @@ std::string chemin (const juce::File& f)
 
 Execution executer (const std::string& outil, const std::vector<std::string>& arguments)
 {
-    const std::string programme = std::string (CORVELLE_BINARY_DIR) + "/" + outil;
-    std::vector<std::string> args{programme};
-    args.insert (args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    // stdout and stderr go to files of their own, read back once the tool ends.
-    DossierTemporaire captures;
-    const auto fichierSortie = chemin (captures / "stdout"), fichierErreurs = chemin (captures / "stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, fichierErreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    Execution e;
-    pid_t pid = 0;
-    const int lance = posix_spawn (&pid, programme.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (lance != 0)
-    {
-        ADD_FAILURE() << "cannot start " << programme << ": " << std::strerror (lance);
-        return e;
-    }
-    int statut = 0;
-    rusage usage{};
-    while (wait4 (pid, &statut, 0, &usage) < 0 && errno == EINTR)
-    {
-    }
-    e.code = WIFEXITED (statut) ? WEXITSTATUS (statut) : 128 + WTERMSIG (statut);
-    e.secondesCpu = (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec +
-                    ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec) * 1e-6;
-    e.memoireMaxKio = usage.ru_maxrss;
-    e.sortie = (captures / "stdout").loadFileAsString().toStdString();
-    e.erreurs = (captures / "stderr").loadFileAsString().toStdString();
-    return e;
+    return lancer (std::string (CORVELLE_BINARY_DIR) + "/" + outil, arguments);
 }
 
 DossierTemporaire::DossierTemporaire()

@@ -5,19 +5,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/Lancement.h"
+
 #include <string>
 #include <vector>
 
 namespace corvelle::test
 {
-struct Execution
-{
-    int code = -1;
-    std::string sortie, erreurs; // stdout, stderr
-    double secondesCpu = 0.0;    // user + system time of the tool
-    long memoireMaxKio = 0;      // its peak resident memory
-};
-
 // Runs a tool built in this build tree ("tools/render/corvelle-render") with
 // the arguments, and waits for it.
 Execution executer (const std::string& outil, const std::vector<std::string>& arguments);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,23 +21,37 @@ namespace corvelle::test
 {
 namespace
 {
-    // A file under the temporary folder, named after the process and a counter,
-    // removed with the object.
+    // A file under the temporary folder, named after the process and a counter
+    // (tests run in parallel stay apart), removed with the object.
     struct Capture
     {
         Capture()
         {
-            static int numero = 0;
+            static std::atomic<int> numero{0};
             chemin = (std::filesystem::temp_directory_path() /
-                      ("corvelle-man-" + std::to_string (::getpid()) + "-" + std::to_string (++numero)))
+                      ("corvelle-capture-" + std::to_string (::getpid()) + "-" + std::to_string (++numero)))
                          .string();
         }
-        ~Capture() { std::filesystem::remove (chemin); }
+        ~Capture()
+        {
+            std::error_code erreur;
+            std::filesystem::remove (chemin, erreur);
+        }
+        Capture (const Capture&) = delete;
+        Capture& operator= (const Capture&) = delete;
         std::string chemin;
     };
+
+    bool retiree (const char* variable, const std::vector<std::string>& noms)
+    {
+        for (const auto& nom : noms)
+            if (std::strncmp (variable, nom.c_str(), nom.size()) == 0 && variable[nom.size()] == '=')
+                return true;
+        return false;
+    }
 } // namespace
 
-Resultat lancerSansEcran (const std::string& programme, const std::vector<std::string>& arguments, const std::string& entree)
+Execution lancer (const std::string& programme, const std::vector<std::string>& arguments, const OptionsLancement& options)
 {
     std::vector<std::string> args{programme};
     args.insert (args.end(), arguments.begin(), arguments.end());
@@ -46,33 +62,39 @@ Resultat lancerSansEcran (const std::string& programme, const std::vector<std::s
 
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "DISPLAY=", 8) != 0 && std::strncmp (*e, "WAYLAND_DISPLAY=", 16) != 0)
+        if (! retiree (*e, options.sansVariables))
             env.push_back (*e);
     env.push_back (nullptr);
 
+    // stdout and stderr go to files of their own, read back once the program ends.
     Capture sortie, erreurs;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, entree.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, options.entree.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, sortie.chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, erreurs.chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Resultat r;
+
+    Execution e;
     pid_t pid = 0;
     const int lance = posix_spawn (&pid, programme.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy (&actions);
     if (lance != 0)
     {
         ADD_FAILURE() << "cannot start " << programme << ": " << std::strerror (lance);
-        return r;
+        return e;
     }
     int statut = 0;
-    while (::waitpid (pid, &statut, 0) < 0 && errno == EINTR)
+    rusage usage{};
+    while (::wait4 (pid, &statut, 0, &usage) < 0 && errno == EINTR)
     {
     }
-    r.code = WIFEXITED (statut) ? WEXITSTATUS (statut) : 128 + WTERMSIG (statut);
-    r.sortie = contenu (sortie.chemin);
-    r.erreurs = contenu (erreurs.chemin);
-    return r;
+    e.code = WIFEXITED (statut) ? WEXITSTATUS (statut) : 128 + WTERMSIG (statut);
+    e.secondesCpu = (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec +
+                    ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec) * 1e-6;
+    e.memoireMaxKio = usage.ru_maxrss;
+    e.sortie = contenu (sortie.chemin);
+    e.erreurs = contenu (erreurs.chemin);
+    return e;
 }
 
 std::string contenu (const std::string& chemin)
