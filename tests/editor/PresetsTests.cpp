@@ -271,8 +271,8 @@ TEST (BarrePresets, ABBasculeEtCopie)
     Essai t;
     auto seuil = [&] { return (float)t.f.essai.bouton ("threshold").curseur.getValue(); };
 
-    // Each step: what is done, then the slot lit, the copy key's label, the
-    // threshold the knob shows and the name shown.
+    // Each step: what is done, then the slot lit, the threshold the knob shows
+    // and the name shown. The copy key always reads from the lit slot to the other.
     enum Geste
     {
         reglerA20,
@@ -287,40 +287,18 @@ TEST (BarrePresets, ABBasculeEtCopie)
     {
         Geste geste;
         Case lit;
-        const char* copie;
         float seuil;
         juce::String nom;
     } pas[] = {
-        {reglerA20, Case::a,
-         "A\xe2\x86\x92"
-         "B",
-         -20.0f, nomUsine (0) + " *"},
+        {reglerA20, Case::a, -20.0f, nomUsine (0) + " *"},
         // B at first holds a copy of A, name and all.
-        {cliquerB, Case::b,
-         "B\xe2\x86\x92"
-         "A",
-         -20.0f, nomUsine (0) + " *"},
-        {presetParole, Case::b,
-         "B\xe2\x86\x92"
-         "A",
-         seuilParole, parole},
-        {cliquerA, Case::a,
-         "A\xe2\x86\x92"
-         "B",
-         -20.0f, nomUsine (0) + " *"},
-        {cliquerB, Case::b,
-         "B\xe2\x86\x92"
-         "A",
-         seuilParole, parole},
+        {cliquerB, Case::b, -20.0f, nomUsine (0) + " *"},
+        {presetParole, Case::b, seuilParole, parole},
+        {cliquerA, Case::a, -20.0f, nomUsine (0) + " *"},
+        {cliquerB, Case::b, seuilParole, parole},
         // Copying B into A, then A shows B's settings and name.
-        {copier, Case::b,
-         "B\xe2\x86\x92"
-         "A",
-         seuilParole, parole},
-        {cliquerA, Case::a,
-         "A\xe2\x86\x92"
-         "B",
-         seuilParole, parole},
+        {copier, Case::b, seuilParole, parole},
+        {cliquerA, Case::a, seuilParole, parole},
     };
     for (const auto& c : pas)
     {
@@ -347,7 +325,10 @@ TEST (BarrePresets, ABBasculeEtCopie)
         EXPECT_EQ (t.p.ab.courante(), c.lit);
         EXPECT_EQ (t.ab.a.estAllumee(), c.lit == Case::a);
         EXPECT_EQ (t.ab.b.estAllumee(), c.lit == Case::b);
-        EXPECT_EQ (t.ab.copie.getLibelle(), utf8 (c.copie));
+        EXPECT_EQ (t.ab.copie.getLibelle(), utf8 (c.lit == Case::a ? "A\xe2\x86\x92"
+                                                                     "B"
+                                                                   : "B\xe2\x86\x92"
+                                                                     "A"));
         EXPECT_FLOAT_EQ (seuil(), c.seuil);
         EXPECT_EQ (t.barre.texteAffiche(), c.nom);
     }
