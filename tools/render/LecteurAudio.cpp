@@ -102,10 +102,8 @@ std::unique_ptr<LecteurAudio> ouvrirAudio (const juce::File& fichier)
         refuserEntree (fichier, "does not exist");
     if (S_ISDIR (etat.st_mode))
         refuserEntree (fichier, "is a directory");
-    // The file is opened more than once (each decoder looks at it): a pipe
-    // would be emptied by the first look and the next open would wait forever.
     if (! S_ISREG (etat.st_mode))
-        refuserEntree (fichier, "is not a regular file (a pipe, a device or a socket); save the audio to a file first");
+        refuserEntree (fichier, PAS_UN_FICHIER);
     {
         FluxEntree essai (fichier);
         if (! essai.ouvert())

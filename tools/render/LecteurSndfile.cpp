@@ -22,8 +22,7 @@ namespace
 
     // A regular file as libsndfile reads it: through a buffer of 256 kB. On
     // its own, libsndfile makes one system call per 8 kB (14 000 for ten
-    // minutes of 16-bit stereo). Other files (a pipe, a device) are left to
-    // libsndfile, which knows they cannot seek.
+    // minutes of 16-bit stereo). Only regular files come here.
     class FichierTamponne
     {
     public:
@@ -222,7 +221,7 @@ namespace
             }
         }
 
-        std::unique_ptr<FichierTamponne> source; // what sf reads, if not the file by its name; outlives sf
+        std::unique_ptr<FichierTamponne> source; // what sf reads; outlives sf
         SNDFILE* sf;
         SF_INFO info;
         bool entiers = false, flac = false;
@@ -235,25 +234,20 @@ std::unique_ptr<LecteurAudio> ouvrirSndfile (const juce::File& fichier)
 {
     const auto annonce = lireAnnonce (fichier);
 
-    SF_INFO info{};
-    SNDFILE* sf = nullptr;
-    std::unique_ptr<FichierTamponne> source;
-    const int fd = ::open (octets (fichier).c_str(), O_RDONLY | O_CLOEXEC);
+    // ouvrirAudio let only a regular file through; opened without waiting, in
+    // case something else stands at that name now.
+    const int fd = ::open (octets (fichier).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        refuserEntree (fichier, "cannot be opened: " + juce::String (std::strerror (errno)));
+    auto source = std::make_unique<FichierTamponne> (fd); // closes fd
     struct stat etat
     {
     };
-    if (fd >= 0 && ::fstat (fd, &etat) == 0 && S_ISREG (etat.st_mode))
-    {
-        source = std::make_unique<FichierTamponne> (fd);
-        auto io = FichierTamponne::fonctions();
-        sf = sf_open_virtual (&io, SFM_READ, &info, source.get());
-    }
-    else
-    {
-        if (fd >= 0)
-            ::close (fd);
-        sf = sf_open (octets (fichier).c_str(), SFM_READ, &info);
-    }
+    if (::fstat (fd, &etat) != 0 || ! S_ISREG (etat.st_mode))
+        refuserEntree (fichier, PAS_UN_FICHIER);
+    SF_INFO info{};
+    auto io = FichierTamponne::fonctions();
+    SNDFILE* sf = sf_open_virtual (&io, SFM_READ, &info, source.get());
     if (sf == nullptr)
     {
         if (sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
