@@ -16,7 +16,6 @@ inventaire > /tmp/avant.txt
 etape "apt-get install ./$(basename "$deb")"
 apt-get update -qq
 apt-get install -y -qq "$deb" > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; echec "apt-get install"; }
-dpkg -L corvelle > /tmp/fichiers.txt
 
 etape "the plug-ins in the system folders"
 # (Listings go to files first: grep -q stopping early would kill the lister.)
@@ -69,16 +68,11 @@ done
 etape "apt-get purge corvelle"
 apt-get purge -y -qq corvelle > /tmp/purge.log 2>&1 || { cat /tmp/purge.log; echec "apt-get purge"; }
 apt-get autoremove --purge -y -qq > /tmp/autoremove.log 2>&1 || { cat /tmp/autoremove.log; echec "apt-get autoremove"; }
-restes=0
-while IFS= read -r f; do
-    case "$f" in /. | /usr | /usr/bin | /usr/lib | /usr/share | /usr/share/* ) [ -d "$f" ] && continue ;; esac
-    if [ -e "$f" ] && [ ! -d "$f" ] || { [ -d "$f" ] && ! grep -qx "$f" /tmp/avant.txt; }; then
-        echo "left behind: $f"; restes=1
-    fi
-done < /tmp/fichiers.txt
+# Every path the package brought (and anything its scripts made) is gone:
+# the root holds exactly what it held before the installation.
 inventaire > /tmp/apres.txt
 if ! diff /tmp/avant.txt /tmp/apres.txt > /tmp/difference.txt; then
-    cat /tmp/difference.txt; restes=1
+    sed -n 's/^> /left behind: /p; s/^< /removed: /p' /tmp/difference.txt
+    echec "the purge left the root different from before the installation"
 fi
-[ "$restes" = 0 ] || echec "the purge left files behind"
 echo "== installed, used and purged corvelle $version: nothing left"
